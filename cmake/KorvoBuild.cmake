@@ -1,0 +1,65 @@
+# Helpers shared by every CMakeLists.txt of the tree.
+
+# Adds every folder below TOP that has a CMakeLists.txt of its own. Such leaf folders
+# (one tool, one test executable, one peer, one benchmark) need no edit of a shared file.
+function(korvo_add_leaf_folders TOP)
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${TOP}/*/CMakeLists.txt")
+  list(SORT lists)
+  foreach(list IN LISTS lists)
+    get_filename_component(dir "${list}" DIRECTORY)
+    file(RELATIVE_PATH bin "${CMAKE_CURRENT_SOURCE_DIR}" "${dir}")
+    add_subdirectory("${dir}" "${CMAKE_CURRENT_BINARY_DIR}/${bin}")
+  endforeach()
+endfunction()
+
+# Leaves the calling CMakeLists.txt when one of the named targets is not part of this build
+# (for example the studio's targets in the "server" build).
+macro(korvo_requires)
+  foreach(_korvo_target ${ARGN})
+    if(NOT TARGET ${_korvo_target})
+      return()
+    endif()
+  endforeach()
+endmacro()
+
+# Sources of one folder, found again whenever a file is added or removed.
+function(korvo_glob_sources OUT)
+  set(found)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE part CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c" "${dir}/*.h" "${dir}/*.ui" "${dir}/*.qrc")
+    list(APPEND found ${part})
+  endforeach()
+  list(SORT found)
+  set(${OUT} ${found} PARENT_SCOPE)
+endfunction()
+
+# A GoogleTest executable registered with CTest.
+#   korvo_add_test(NAME test_x LABELS unit gui SOURCES a.cpp b.cpp LIBS Foo [TIMEOUT s] [GTEST_MAIN])
+# Label "gui" runs on Qt's offscreen platform. Every test gets its own HOME-like folders so that
+# settings and registry files of the machine are never touched.
+function(korvo_add_test)
+  cmake_parse_arguments(T "GTEST_MAIN" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS;PROPERTIES" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  find_package(GTest REQUIRED)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  if(T_GTEST_MAIN)
+    target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
+  endif()
+  target_include_directories(${T_NAME} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(env
+    "HMIKORVO_REGISTRY_DIR=${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.home/registry"
+    "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.home/config"
+    "XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.home/data"
+    "HMIKORVO_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    "HMIKORVO_TEST_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  if("gui" IN_LIST T_LABELS)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  include(GoogleTest)
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}" ${T_PROPERTIES})
+endfunction()
