@@ -63,3 +63,14 @@ function(korvo_add_test)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}" ${T_PROPERTIES})
 endfunction()
+
+# A library whose folders hold no source yet still configures (the tree is being filled in).
+function(korvo_ensure_source OUT NAME)
+  set(list ${${OUT}})
+  list(FILTER list INCLUDE REGEX "\\.(cpp|c)$")
+  if(NOT list)
+    set(empty "${CMAKE_CURRENT_BINARY_DIR}/${NAME}_empty.cpp")
+    file(WRITE "${empty}" "")
+    set(${OUT} ${${OUT}} "${empty}" PARENT_SCOPE)
+  endif()
+endfunction()
