@@ -1,0 +1,44 @@
+#include "plcvar/server/PlcProtocolDriverBase.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+const char* PlcProtocolDriverBase::areaMessageName(int area)
+{
+    static const char* const names[16] = {
+        "Default", "Datablocks", "Inputs", "Memories", "Outputs", "Registers",
+        "System", "Local", "Analog inputs (AI)", "Constants", "Objects",
+        "Registers using offset", "Counters", "Timers", "Spare 14", "Spare 15"};
+    if (area < 0 || area > 15)
+        return "Unknown";
+    return names[area];
+}
+
+void PlcProtocolDriverBase::setLastWriteError(const char* format, ...)
+{
+    std::lock_guard<std::mutex> guard(lastWriteErrorLock);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(lastWriteError, sizeof lastWriteError, format, args);
+    va_end(args);
+}
+
+void PlcProtocolDriverBase::clearLastWriteError()
+{
+    std::lock_guard<std::mutex> guard(lastWriteErrorLock);
+    lastWriteError[0] = '\0';
+}
+
+void PlcProtocolDriverBase::takeLastWriteError(char* buffer, int size)
+{
+    std::lock_guard<std::mutex> guard(lastWriteErrorLock);
+    if (buffer && size > 0) {
+        std::size_t n = std::strlen(lastWriteError);
+        if (n > static_cast<std::size_t>(size - 1))
+            n = static_cast<std::size_t>(size - 1);
+        std::memcpy(buffer, lastWriteError, n);
+        buffer[n] = '\0';
+    }
+    lastWriteError[0] = '\0';
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The one interface through which the database reaches a protocol driver. The virtual operations
+// keep their slot order; drivers derive from PlcProtocolDriverTransaction, not from this class.
+// Threads: reads, validity tests, registrations and writes come from the client thread, process,
+// mayStop and stopHook from the communication thread, the life-bit operations from the life-bit
+// thread, requestShutdown from teardown.
+#include <mutex>
+#include <string>
+
+class PlcConnectionBase;
+
+class PlcProtocolDriverBase {
+public:
+    PlcProtocolDriverBase() = default;
+    PlcProtocolDriverBase(const PlcProtocolDriverBase&) = delete;
+    PlcProtocolDriverBase& operator=(const PlcProtocolDriverBase&) = delete;
+    virtual ~PlcProtocolDriverBase() = default;
+
+    virtual void clearValidPolledBoolean(int area, int db, int bitAddress, int device) = 0;
+    virtual std::string getVariableDesignation(int area, int db, int size, int address,
+                                               int device) = 0;
+    virtual bool hasValidPolledBoolean(int area, int db, int bitAddress, int device) = 0;
+    virtual bool hasValidPolledBooleanRegisterOffset(int area, int db, int bitAddress, int offset,
+                                                     int device) = 0;
+    virtual bool hasValidPolledInt16(int area, int db, int address, int device) = 0;
+    virtual bool hasValidPolledInt32(int area, int db, int address, int device) = 0;
+    virtual bool hasValidPolledByte(int area, int db, int address) = 0;
+    virtual bool hasValidPolledString(int area, int db, int address, int length, int device) = 0;
+    virtual bool isConnected() = 0;
+    virtual void pollStart() = 0;
+    virtual void pollStop() = 0;
+    virtual bool readBoolean(int area, int db, int bitAddress, int device) = 0;
+    virtual bool readBooleanRegisterOffset(int area, int db, int bitAddress, int offset,
+                                           int device) = 0;
+    virtual int readByte(int area, int db, int address) = 0;
+    virtual int readInt32(int area, int db, int address, int device) = 0;
+    virtual int readInt16(int area, int db, int address, int device) = 0;
+    virtual int readSystemRegister(int index) = 0;
+    virtual void requestShutdown() = 0;
+    // One turn of the request/response state machine; link is never null here.
+    virtual void process(PlcConnectionBase* link, bool running) = 0;
+    virtual bool mayStop() = 0;
+    virtual void stopHook() = 0;
+    virtual bool writeLifeBitWord(int area, int db, int lifeBitAddress, int value, int device) = 0;
+    virtual bool writeInt16(int area, int db, int address, int value, int device) = 0;
+    virtual bool writeInt32(int area, int db, int address, int value, int device) = 0;
+    virtual bool writeFloat(int area, int db, int address, float value, int device) = 0;
+    virtual bool writeSystemRegister(int index, int value) = 0;
+    virtual void afterLifeBitHook() = 0;
+    virtual void pollAddByte(int area, int db, int address) = 0;
+    virtual void pollAddInt16(int area, int db, int address, int device) = 0;
+    virtual void setPollInterval(int milliseconds) = 0;
+    virtual void pollAddBoolean(int area, int db, int bitAddress, int device) = 0;
+    virtual void pollAddBooleanRegisterOffset(int area, int db, int bitAddress, int offset,
+                                              int device) = 0;
+    virtual void pollAddInt32(int area, int db, int address, int device) = 0;
+    virtual void pollAddString(int area, int db, int address, int length, int device) = 0;
+    virtual void pollClearList() = 0;
+    virtual bool writeBoolean(int area, int db, int bitAddress, int state, int device) = 0;
+    virtual std::string readString(int area, int db, int address, int length, int charSet,
+                                   int device) = 0;
+    virtual std::string protocolName() = 0;
+    virtual bool writeByte(int area, int db, int address, int value) = 0;
+    virtual void setOptimizerState(int state) = 0;
+    virtual bool setMaxBlockSize(int value) = 0;
+    virtual bool setEnableFC06State(int state) = 0;
+    virtual bool setAlwaysReadFullBytes(int state) = 0;
+    virtual bool setDisconnectOnRxTimeout(int state) = 0;
+    // Copies the last write error (cut to size - 1 characters plus terminator) and clears it.
+    virtual bool getLastWriteError(char* buffer, int size) = 0;
+
+    // The area's name as write error messages use it; codes outside 0 to 15 give "Unknown".
+    static const char* areaMessageName(int area);
+
+protected:
+    // Formats the last write error; at most 255 characters are kept. Safe from any thread.
+    void setLastWriteError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void clearLastWriteError();
+    // Copies and clears the text as getLastWriteError does.
+    void takeLastWriteError(char* buffer, int size);
+
+private:
+    // The text is set by the client and life-bit threads (checks) and by the communication thread
+    // (error answers) and read by the client: a small lock keeps it whole.
+    std::mutex lastWriteErrorLock;
+    char lastWriteError[256] = {};
+};
