@@ -1,0 +1,118 @@
+#include "studio/document/TQtInteraction.h"
+
+#include "platform/WinTypes.h"
+#include "studio/document/TFontMapping.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QUrl>
+
+namespace {
+
+QColor toQColor(std::uint32_t bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+std::uint32_t fromQColor(const QColor& c)
+{
+    return static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
+           (static_cast<std::uint32_t>(c.blue()) << 16);
+}
+
+QString withExtension(const QString& name, const QString& extension)
+{
+    if (name.isEmpty() || extension.isEmpty() || QFileInfo(name).suffix().size() > 0)
+        return name;
+    return name + QLatin1Char('.') + extension;
+}
+
+}  // namespace
+
+int TQtInteraction::messageBox(QWidget* parent, const QString& text, const QString& caption,
+                               unsigned style)
+{
+    QMessageBox box(parent);
+    box.setText(text);
+    box.setWindowTitle(caption);
+    switch (style & 0xF0) {
+    case MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    switch (style & 0x0F) {
+    case MB_OKCANCEL:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case MB_YESNOCANCEL:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    default: box.setStandardButtons(QMessageBox::Ok); break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    case QMessageBox::Ok: return IDOK;
+    default: return (style & 0x0F) == MB_OK ? IDOK : IDCANCEL;  // closed without a button
+    }
+}
+
+void TQtInteraction::beep()
+{
+    QApplication::beep();
+}
+
+QString TQtInteraction::openFileName(QWidget* parent, const FileDialog& dialog)
+{
+    return QFileDialog::getOpenFileName(parent, dialog.caption, dialog.fileName, dialog.filter);
+}
+
+QString TQtInteraction::saveFileName(QWidget* parent, const FileDialog& dialog)
+{
+    return withExtension(
+        QFileDialog::getSaveFileName(parent, dialog.caption, dialog.fileName, dialog.filter),
+        dialog.extension);
+}
+
+bool TQtInteraction::chooseColour(QWidget* parent, std::uint32_t& colour,
+                                  std::array<std::uint32_t, 16>& customColours)
+{
+    for (int i = 0; i < 16; ++i)
+        QColorDialog::setCustomColor(i, toQColor(customColours[i]));
+    const QColor chosen = QColorDialog::getColor(toQColor(colour), parent);
+    for (int i = 0; i < 16; ++i)
+        customColours[i] = fromQColor(QColorDialog::customColor(i));
+    if (!chosen.isValid())
+        return false;
+    colour = fromQColor(chosen);
+    return true;
+}
+
+bool TQtInteraction::chooseFont(QWidget* parent, TLogFont& font)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, TFontMapping::toQFont(font), parent);
+    if (ok)
+        font = TFontMapping::fromQFont(chosen, font);
+    return ok;
+}
+
+bool TQtInteraction::openDocument(const QString& urlOrPath)
+{
+    return QDesktopServices::openUrl(QUrl::fromUserInput(urlOrPath));
+}
+
+bool TQtInteraction::startProgram(const QString& program, const QStringList& arguments)
+{
+    return QProcess::startDetached(program, arguments);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Real dialogs: Qt message boxes, file, colour and font dialogs, the desktop's opener.
+#include "studio/document/TInteraction.h"
+
+class TQtInteraction : public TInteraction {
+public:
+    int messageBox(QWidget* parent, const QString& text, const QString& caption,
+                   unsigned style) override;
+    void beep() override;
+    QString openFileName(QWidget* parent, const FileDialog& dialog) override;
+    QString saveFileName(QWidget* parent, const FileDialog& dialog) override;
+    bool chooseColour(QWidget* parent, std::uint32_t& colour,
+                      std::array<std::uint32_t, 16>& customColours) override;
+    bool chooseFont(QWidget* parent, TLogFont& font) override;
+    bool openDocument(const QString& urlOrPath) override;
+    bool startProgram(const QString& program, const QStringList& arguments) override;
+};
