@@ -1,10 +1,10 @@
 #include "studio/document/TQtInteraction.h"
 
 #include "platform/WinTypes.h"
+#include "studio/document/TColor.h"
 #include "studio/document/TFontMapping.h"
 
 #include <QApplication>
-#include <QColor>
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -15,17 +15,6 @@
 #include <QUrl>
 
 namespace {
-
-QColor toQColor(std::uint32_t bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
-
-std::uint32_t fromQColor(const QColor& c)
-{
-    return static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
-           (static_cast<std::uint32_t>(c.blue()) << 16);
-}
 
 QString withExtension(const QString& name, const QString& extension)
 {
@@ -88,13 +77,13 @@ bool TQtInteraction::chooseColour(QWidget* parent, std::uint32_t& colour,
                                   std::array<std::uint32_t, 16>& customColours)
 {
     for (int i = 0; i < 16; ++i)
-        QColorDialog::setCustomColor(i, toQColor(customColours[i]));
-    const QColor chosen = QColorDialog::getColor(toQColor(colour), parent);
+        QColorDialog::setCustomColor(i, TColor::toQColor(customColours[i]));
+    const QColor chosen = QColorDialog::getColor(TColor::toQColor(colour), parent);
     for (int i = 0; i < 16; ++i)
-        customColours[i] = fromQColor(QColorDialog::customColor(i));
+        customColours[i] = TColor::fromQColor(QColorDialog::customColor(i));
     if (!chosen.isValid())
         return false;
-    colour = fromQColor(chosen);
+    colour = TColor::fromQColor(chosen);
     return true;
 }
 
