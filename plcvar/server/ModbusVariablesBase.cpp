@@ -1,0 +1,3 @@
+#include "plcvar/server/ModbusVariablesBase.h"
+
+ModbusVariablesBase::~ModbusVariablesBase() = default;
