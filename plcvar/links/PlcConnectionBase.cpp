@@ -1,0 +1,48 @@
+#include "plcvar/links/PlcConnectionBase.h"
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+#include <poll.h>
+#include <sys/ioctl.h>
+
+int PlcConnectionBase::waitHandle() const
+{
+    return -1;
+}
+
+int PlcConnectionBase::bytesWaiting()
+{
+    const int fd = waitHandle();
+    int count = 0;
+    if (fd < 0 || ioctl(fd, FIONREAD, &count) != 0)
+        return 0;
+    return count;
+}
+
+bool PlcConnectionBase::waitForBytes(int count, unsigned timeoutMs)
+{
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(timeoutMs);
+    for (;;) {
+        const int waiting = bytesWaiting();
+        if (waiting >= count)
+            return true;
+        const int fd = waitHandle();
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+        if (fd < 0 || left <= 0)
+            return false;
+        if (waiting > 0) {
+            // Part of the answer is here; poll would report readable at once, so nap instead.
+            std::this_thread::sleep_for(milliseconds(1));
+            continue;
+        }
+        pollfd watch{fd, POLLIN, 0};
+        const int ready = poll(&watch, 1, static_cast<int>(left));
+        if (ready < 0 && errno != EINTR)
+            return false;
+        // Readable with nothing to read, or a hang-up: the peer has closed.
+        if (ready > 0 && bytesWaiting() == 0)
+            return false;
+    }
+}

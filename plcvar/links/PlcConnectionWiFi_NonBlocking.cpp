@@ -1,0 +1,210 @@
+#include "plcvar/links/PlcConnectionWiFi_NonBlocking.h"
+
+#include "plcvar/links/SocketError.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+PlcConnectionWiFi_NonBlocking::PlcConnectionWiFi_NonBlocking(const char* host, int port)
+    : port_(port)
+{
+    if (host != nullptr)
+        std::snprintf(host_, sizeof host_, "%s", host);
+}
+
+PlcConnectionWiFi_NonBlocking::~PlcConnectionWiFi_NonBlocking()
+{
+    closeSocket();
+}
+
+bool PlcConnectionWiFi_NonBlocking::isConnected()
+{
+    return connected_;
+}
+
+void PlcConnectionWiFi_NonBlocking::abort()
+{
+    abort_ = true;
+}
+
+void PlcConnectionWiFi_NonBlocking::disconnect()
+{
+    // The close notification that follows does the bookkeeping.
+    if (connected_)
+        shutdown(fd_, SHUT_RDWR);
+}
+
+std::string PlcConnectionWiFi_NonBlocking::describe()
+{
+    char text[300];
+    std::snprintf(text, sizeof text, "%s:%d", host_, port_);
+    return text;
+}
+
+std::string PlcConnectionWiFi_NonBlocking::typeName()
+{
+    return "WiFi";
+}
+
+void PlcConnectionWiFi_NonBlocking::service()
+{
+    if (!connected_)
+        connecting_ = false;
+    deliverNotifications();
+    if (connected_ || connecting_)
+        return;
+    if (!created_) {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd_ < 0)
+            return;
+        const int on = 1;
+        setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        created_ = true;
+    }
+    startConnect();
+}
+
+void PlcConnectionWiFi_NonBlocking::deliverNotifications()
+{
+    if (!created_)
+        return;
+    pollfd watch{fd_, static_cast<short>(attemptPending_ ? POLLOUT : POLLIN), 0};
+    if (poll(&watch, 1, 0) <= 0)
+        return;
+    if (attemptPending_) {
+        int error = 0;
+        socklen_t size = sizeof error;
+        getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size);
+        attemptPending_ = false;
+        onConnect(error);
+        return;
+    }
+    if (!connected_)
+        return;
+    // Readable with nothing to peek, or an error or hang-up with nothing left: the peer is gone.
+    char byte;
+    const ssize_t peeked = recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EINTR))
+        onClose();
+}
+
+void PlcConnectionWiFi_NonBlocking::onConnect(int error)
+{
+    // A failed attempt may leave the socket unable to connect again; start the next one afresh.
+    if (error == 0)
+        connected_ = true;
+    else
+        closeSocket();
+}
+
+void PlcConnectionWiFi_NonBlocking::onClose()
+{
+    connected_ = false;
+    closeSocket();
+    ++closeCount_;
+}
+
+void PlcConnectionWiFi_NonBlocking::closeSocket()
+{
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
+    created_ = false;
+    attemptPending_ = false;
+}
+
+bool PlcConnectionWiFi_NonBlocking::resolve(void* address)
+{
+    auto* target = static_cast<sockaddr_in*>(address);
+    *target = {};
+    target->sin_family = AF_INET;
+    target->sin_port = htons(static_cast<uint16_t>(port_));
+    if (inet_pton(AF_INET, host_, &target->sin_addr) == 1)
+        return true;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host_, nullptr, &hints, &found) != 0 || found == nullptr)
+        return false;
+    target->sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+    freeaddrinfo(found);
+    return true;
+}
+
+void PlcConnectionWiFi_NonBlocking::startConnect()
+{
+    // A connect while one is under way would only be refused.
+    if (attemptPending_)
+        return;
+    sockaddr_in address;
+    if (!resolve(&address))
+        return;
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        onConnect(0);
+        return;
+    }
+    switch (SocketError::fromErrno(errno)) {
+    case SocketError::wouldBlock:
+        connecting_ = true;
+        attemptPending_ = true;
+        break;
+    case SocketError::alreadyConnected:
+        onConnect(0);
+        break;
+    default:
+        onConnect(errno);
+        break;
+    }
+}
+
+void PlcConnectionWiFi_NonBlocking::requestReset()
+{
+    if (connected_)
+        reset_ = true;
+}
+
+int PlcConnectionWiFi_NonBlocking::readByte()
+{
+    if (reset_) {
+        reset_ = false;
+        disconnect();
+        return -1;
+    }
+    if (bytesWaiting() < 1)
+        return -1;
+    unsigned char byte;
+    if (recv(fd_, &byte, 1, MSG_DONTWAIT) != 1)
+        return -1;
+    return byte;
+}
+
+int PlcConnectionWiFi_NonBlocking::readSystemRegister(int index)
+{
+    if (index == registerConnected)
+        return connected_ ? 1 : 0;
+    if (index == registerDisconnections)
+        return closeCount_;
+    return 0;
+}
+
+bool PlcConnectionWiFi_NonBlocking::send(const void* bytes, int length)
+{
+    if (fd_ < 0 || length < 0)
+        return false;
+    return ::send(fd_, bytes, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT) == length;
+}
+
+int PlcConnectionWiFi_NonBlocking::waitHandle() const
+{
+    return connected_ ? fd_ : -1;
+}
