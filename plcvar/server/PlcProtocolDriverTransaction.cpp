@@ -1,6 +1,6 @@
 #include "plcvar/server/PlcProtocolDriverTransaction.h"
 
-#include "plcvar/server/ServerTime.h"
+#include "platform/TickCount.h"
 
 bool PlcProtocolDriverTransaction::hasValidPolledBooleanRegisterOffset(int, int, int, int, int)
 {

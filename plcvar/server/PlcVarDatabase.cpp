@@ -1,0 +1,855 @@
+#include "plcvar/server/PlcVarDatabase.h"
+
+#include "plcvar/interface/IDatabaseServer.h"
+#include "plcvar/links/PlcConnectionBluetooth.h"
+#include "plcvar/links/PlcConnectionWiFi_NonBlocking.h"
+#include "plcvar/server/PlcProtocolDriverBase.h"
+#include "plcvar/server/PlcProtocolDriverFactory.h"
+#include "platform/TickCount.h"
+
+#include "platform/WindowHandles.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+namespace {
+
+// Exceptions from inside a driver or a link are swallowed where the caller has nothing to report:
+// the value reads as its default and the worker thread goes on.
+template <typename Result, typename Call> Result guarded(Result fallback, Call call)
+{
+    try {
+        return call();
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
+template <typename Call> void guarded(Call call)
+{
+    try {
+        call();
+    } catch (const std::exception&) {
+    }
+}
+
+bool isLocalRegister(int area, int address, int last)
+{
+    return area == PLC_AREA_LOCAL && address >= 0 && address <= last;
+}
+
+bool isLocalBit(int area, int bitAddress)
+{
+    return area == PLC_AREA_LOCAL && bitAddress >= 0 && bitAddress <= 0xFFFF;
+}
+
+bool isDatabaseRegisterArea(int area)
+{
+    return area == PLC_AREA_DEFAULT || area == PLC_AREA_REGISTER || area == PLC_AREA_SYSTEM;
+}
+
+} // namespace
+
+PlcVarDatabase::PlcVarDatabase() : supervisor(&PlcVarDatabase::supervisorThread, this) {}
+
+PlcVarDatabase::~PlcVarDatabase()
+{
+    if (supervisor.joinable()) {
+        requestFinalShutdown();
+        supervisor.join();
+    }
+    // A setupComm after the final shutdown leaves threads that nobody else would end.
+    teardownStep();
+}
+
+// ---- parameter sets ----
+
+void PlcVarDatabase::applyParameters(const CommParam& given, int channel, HWND window,
+                                     bool forceRebuild, bool resetDefaultsFirst)
+{
+    {
+        std::lock_guard<std::mutex> guard(parameterLock);
+        lastGiven = given;
+        if (resetDefaultsFirst)
+            defaults.resetDefaults();
+        work = defaults;
+        work.takeSelected(given);
+        if (forceRebuild || !work.sameConnection(active)) {
+            active = work;
+            reconfigurationRequest.store(1);
+        }
+    }
+    // Taking the notification lock also waits for a notice being posted right now.
+    std::lock_guard<std::mutex> guard(notificationLock);
+    notifyChannel = channel;
+    notifyWindow = window;
+}
+
+int PlcVarDatabase::parseLifeBitAddress(const char* text)
+{
+    if (!text)
+        return -1;
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    if (*text < '0' || *text > '7')
+        return -1;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 8);
+    while (std::isspace(static_cast<unsigned char>(*end)))
+        ++end;
+    if (*end != '\0' || value > 0x7FFFFFFF)
+        return -1;
+    return static_cast<int>(value);
+}
+
+bool PlcVarDatabase::lifeBitEnabled() const
+{
+    std::lock_guard<std::mutex> guard(parameterLock);
+    return active.enblLifeBit != 0;
+}
+
+void PlcVarDatabase::setLifeBitEnabled(bool enabled)
+{
+    std::lock_guard<std::mutex> guard(parameterLock);
+    active.enblLifeBit = enabled ? 1 : 0;
+}
+
+// ---- threads ----
+
+void PlcVarDatabase::supervisorThread()
+{
+    for (;;) {
+        if (reconfigurationRequest.load()) {
+            reconfigurationRequest.store(0);
+            teardownStep();
+            // Nothing is built after a final teardown, so there is nothing to pause for.
+            if (finalShutdownRequest.load())
+                break;
+            Sleep(1000);
+            if (reconfigurationRequest.load() && !finalShutdownRequest.load())
+                continue;
+            if (finalShutdownRequest.load())
+                break;
+            setupStep(false);
+            Sleep(100);
+        }
+        postRegistrationNotice();
+        Sleep(100);
+    }
+    supervisorEnded.store(1);
+}
+
+void PlcVarDatabase::postRegistrationNotice()
+{
+    std::lock_guard<std::mutex> guard(notificationLock);
+    if (!notifyWindow || !isConnected() || !currentDriver())
+        return;
+    readyToRegister.store(1);
+    // A window that has gone away makes the post fail; the notice is simply lost then.
+    PostMessage(notifyWindow, WM_PLCVAR_REGISTER_POLLING, static_cast<WPARAM>(notifyChannel), 0);
+    notifyWindow = nullptr;
+}
+
+void PlcVarDatabase::setupNow(bool loadDefaults)
+{
+    // A channel that is already set up is torn down first, so its threads are never orphaned.
+    teardownStep();
+    setupStep(loadDefaults);
+}
+
+void PlcVarDatabase::setupStep(bool loadDefaults)
+{
+    std::lock_guard<std::mutex> step(stepLock);
+    CommParam params;
+    {
+        std::lock_guard<std::mutex> guard(parameterLock);
+        if (loadDefaults) {
+            defaults.resetDefaults();
+            active = defaults;
+        }
+        params = active;
+    }
+
+    // Only this thread replaces the link while no communication thread runs.
+    if (link)
+        guarded([&] { link->disconnect(); });
+    {
+        std::lock_guard<std::mutex> guard(linkLock);
+        switch (params.link) {
+        case PLC_LINK_BLUETOOTH:
+            link = std::make_unique<PlcConnectionBluetooth>(params.lpszMAC, params.useSpp != 0);
+            break;
+        case PLC_LINK_TCPIP:
+            link = std::make_unique<PlcConnectionWiFi_NonBlocking>(params.lpszIp, params.portNo);
+            break;
+        case PLC_LINK_NONE:
+        case PLC_LINK_UDPIP:
+            link.reset();
+            break;
+        default:
+            // Serial and unknown links are not handled: the slot stays as it is.
+            break;
+        }
+    }
+
+    linkTicks.store(0);
+    {
+        std::shared_ptr<PlcProtocolDriverBase> created = PlcProtocolDriverFactory::create(params);
+        std::lock_guard<std::mutex> guard(driverLock);
+        driver = std::move(created);
+    }
+    if (params.enblLifeBit)
+        lifeBitAddress.store(parseLifeBitAddress(params.lpszLifeBitAddress));
+
+    stopCommunication.store(0);
+    stopLifeBit.store(0);
+    communicationEnded.store(0);
+    lifeBitEnded.store(0);
+    shuttingDown.store(0);
+    communication = std::thread(&PlcVarDatabase::communicationThread, this);
+    lifeBit = std::thread(&PlcVarDatabase::lifeBitThread, this);
+
+    lifeBitWord.fetch_and(static_cast<std::uint16_t>(~1u));
+    running.store(1);
+    pollingEnabled.store(1);
+    notSetUp.store(0);
+}
+
+void PlcVarDatabase::teardownStep()
+{
+    std::lock_guard<std::mutex> step(stepLock);
+    if (!communication.joinable())
+        return;
+    running.store(0);
+    shuttingDown.store(1);
+    notSetUp.store(1);
+
+    // Lets a client thread that waits for a write return.
+    if (std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
+        current->requestShutdown();
+    Sleep(100);
+
+    {
+        // The communication thread destroys the link only after its stop request, so the pointer
+        // stays good until then.
+        PlcConnectionBase* current = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(linkLock);
+            current = link.get();
+        }
+        std::lock_guard<std::mutex> guard(abortLock);
+        if (current)
+            guarded([&] { current->abort(); });
+    }
+
+    stopCommunication.store(1);
+    stopLifeBit.store(1);
+    while (!communicationEnded.load() || !lifeBitEnded.load())
+        Sleep(10);
+    communication.join();
+    lifeBit.join();
+
+    {
+        std::lock_guard<std::mutex> guard(linkLock);
+        if (link)
+            guarded([&] { link->disconnect(); });
+    }
+    Sleep(100);
+
+    {
+        std::lock_guard<std::mutex> guard(driverLock);
+        driver.reset();
+    }
+    std::lock_guard<std::mutex> guard(linkLock);
+    link.reset();
+}
+
+void PlcVarDatabase::communicationThread()
+{
+    Sleep(100);
+    const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
+    while (!stopCommunication.load()) {
+        if (link && pollingEnabled.load())
+            guarded([&] { link->service(); });
+        if (current && link)
+            guarded([&] { current->process(link.get(), running.load() != 0); });
+        Sleep(10);
+        if (!pollingEnabled.load()) {
+            if (current) {
+                guarded([&] {
+                    current->mayStop();
+                    current->stopHook();
+                });
+            }
+            if (link)
+                guarded([&] { link->disconnect(); });
+        }
+    }
+    if (link)
+        guarded([&] { link->disconnect(); });
+    {
+        std::lock_guard<std::mutex> guard(linkLock);
+        link.reset();
+    }
+    communicationEnded.store(1);
+}
+
+void PlcVarDatabase::lifeBitThread()
+{
+    while (!stopLifeBit.load()) {
+        lifeBitTick();
+        Sleep(1000);
+    }
+    lifeBitEnded.store(1);
+}
+
+void PlcVarDatabase::lifeBitTick()
+{
+    if (shuttingDown.load() || notSetUp.load())
+        return;
+    const bool connected = isConnected();
+    if (connected) {
+        if (wasConnected.load())
+            linkTicks.fetch_add(1);
+        else
+            linkTicks.store(0);
+    }
+    wasConnected.store(connected ? 1 : 0);
+    if (!lifeBitEnabled() || !started.load() || !connected)
+        return;
+
+    const bool isRunningNow = running.load() != 0;
+    if (isRunningNow) {
+        lifeBitWord.fetch_and(static_cast<std::uint16_t>(~2u));
+        lifeBitWord.fetch_xor(4);
+    } else {
+        lifeBitWord.fetch_or(2);
+    }
+    const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
+    if (!current)
+        return;
+    guarded([&] {
+        if (isRunningNow) {
+            current->writeLifeBitWord(0, 0, lifeBitAddress.load(), lifeBitWord.load(), 0);
+            lifeBitWord.fetch_or(1);
+        }
+        current->afterLifeBitHook();
+    });
+}
+
+// ---- flags and state ----
+
+void PlcVarDatabase::start()
+{
+    running.store(1);
+    pollingEnabled.store(1);
+    lifeBitWord.fetch_and(static_cast<std::uint16_t>(~1u));
+    started.store(1);
+}
+
+void PlcVarDatabase::stop()
+{
+    running.store(0);
+    pollingEnabled.store(0);
+}
+
+void PlcVarDatabase::requestFinalShutdown()
+{
+    finalShutdownRequest.store(1);
+    reconfigurationRequest.store(1);
+}
+
+void PlcVarDatabase::waitForSupervisorEnd()
+{
+    while (!supervisorEnded.load())
+        Sleep(10);
+}
+
+bool PlcVarDatabase::isConnected()
+{
+    if (shuttingDown.load() || notSetUp.load())
+        return false;
+    std::lock_guard<std::mutex> guard(linkLock);
+    return link && link->isConnected();
+}
+
+bool PlcVarDatabase::isRunning() const
+{
+    return !notSetUp.load() && !shuttingDown.load() && running.load();
+}
+
+std::shared_ptr<PlcProtocolDriverBase> PlcVarDatabase::currentDriver() const
+{
+    std::lock_guard<std::mutex> guard(driverLock);
+    return driver;
+}
+
+bool PlcVarDatabase::linkExists()
+{
+    std::lock_guard<std::mutex> guard(linkLock);
+    return link != nullptr;
+}
+
+int PlcVarDatabase::linkSystemRegister(int index)
+{
+    std::lock_guard<std::mutex> guard(linkLock);
+    return link ? guarded(0, [&] { return link->readSystemRegister(index); }) : 0;
+}
+
+int PlcVarDatabase::databaseSystemRegister(int index)
+{
+    std::lock_guard<std::mutex> guard(parameterLock);
+    switch (index) {
+    case REG_PROTOCOL: return active.protocol;
+    case REG_LIFE_BIT_ENABLED: return active.enblLifeBit ? 1 : 0;
+    case REG_LIFE_BIT_REGISTER: {
+        const int address = lifeBitAddress.load();
+        switch (active.protocol) {
+        case PLC_PROTOCOL_COMLI:
+        case PLC_PROTOCOL_MODBUS_TCP_CLASS0:
+        case PLC_PROTOCOL_MODBUS_TCP_CLASS1:
+        case PLC_PROTOCOL_MODBUS_RTU_CLASS1: return address >> 4;
+        case PLC_PROTOCOL_SIEMENS_S7_ISO_ON_TCP: return address >> 3;
+        default: return address;
+        }
+    }
+    default: return linkTicks.load(); // REG_LINK_TICKS
+    }
+}
+
+// The system bits 0xFC00, 0xFC02 and 0xFF00 that the database answers itself.
+bool PlcVarDatabase::systemBit(int bitAddress, bool& value)
+{
+    switch (bitAddress) {
+    case REG_DRIVER_STATE: {
+        const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
+        const bool driverUp =
+            current && guarded(0, [&] { return current->readSystemRegister(REG_DRIVER_STATE); }) == 1;
+        value = driverUp && linkSystemRegister(REG_LINK_CONNECTED) == 1;
+        return true;
+    }
+    case REG_LIFE_BIT_ENABLED: value = lifeBitEnabled(); return true;
+    case REG_LINK_CONNECTED: value = linkSystemRegister(REG_LINK_CONNECTED) == 1; return true;
+    default: return false;
+    }
+}
+
+// ---- reads ----
+
+bool PlcVarDatabase::readBoolean(int area, int db, int bitAddress, int device)
+{
+    if (area == PLC_AREA_CONST)
+        return bitAddress != 0;
+    if (isLocalBit(area, bitAddress))
+        return (local[bitAddress >> 4] >> (bitAddress & 15)) & 1;
+    bool value = false;
+    if (area == PLC_AREA_SYSTEM && systemBit(bitAddress, value))
+        return value;
+    if (!isRunning() || !isConnected())
+        return false;
+    const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
+    return current && guarded(false, [&] { return current->readBoolean(area, db, bitAddress, device); });
+}
+
+int PlcVarDatabase::readRegister(int area, int db, int address, int device)
+{
+    if (isLocalRegister(area, address, LOCAL_REGISTERS - 1))
+        return local[address] & 0xFFFF;
+    if (isDatabaseRegisterArea(area)
+        && (address == REG_PROTOCOL || address == REG_LIFE_BIT_ENABLED
+            || address == REG_LIFE_BIT_REGISTER || address == REG_LINK_TICKS))
+        return databaseSystemRegister(address);
+    if (address >= REG_FIRST_LINK)
+        return linkSystemRegister(address);
+    if (!isRunning())
+        return 0;
+    const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
+    return current ? guarded(0, [&] { return current->readInt16(area, db, address, device); }) : 0;
+}
+
+int PlcVarDatabase::readDoubleRegister(int area, int db, int address, int device)
+{
+    if (isLocalRegister(area, address, LOCAL_REGISTERS - 2))
+        return static_cast<int>((static_cast<std::uint32_t>(local[address]) << 16)
+                                | (static_cast<std::uint32_t>(local[address + 1]) & 0xFFFF));
+    if (!isRunning() || !isConnected())
+        return 0;
+    const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
+    return current ? guarded(0, [&] { return current->readInt32(area, db, address, device); }) : 0;
+}
+
+std::string PlcVarDatabase::readString(int area, int db, int address, int maxLength, int charSet,
+                                       int device)
+{
+    const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
+    if (!isRunning() || !current)
+        return {};
+    return guarded(std::string(), [&] {
+        return current->readString(area, db, address, maxLength, charSet, device);
+    });
+}
+
+int PlcVarDatabase::readByte(int area, int db, int address)
+{
+    if (!isRunning())
+        return 0;
+    const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
+    return current ? guarded(0, [&] { return current->readByte(area, db, address); }) : 0;
+}
+
+bool PlcVarDatabase::readBooleanRegisterOffset(int area, int db, int bitAddress, int offset,
+                                               int device)
+{
+    if (area == PLC_AREA_CONST)
+        return bitAddress != 0;
+    if (isLocalBit(area, bitAddress))
+        return (local[bitAddress >> 4] >> (bitAddress & 15)) & 1;
+    const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
+    if (area == PLC_AREA_SYSTEM) {
+        bool value = false;
+        if (bitAddress != REG_LIFE_BIT_ENABLED && systemBit(bitAddress, value))
+            return value;
+        if (bitAddress == REG_TRANSACTION_OUTSTANDING)
+            return current && guarded(0, [&] {
+                       return current->readSystemRegister(REG_TRANSACTION_OUTSTANDING);
+                   }) == 1;
+        const int reg = readRegister(PLC_AREA_SYSTEM, db, offset + (bitAddress >> 4), device);
+        return (reg >> (bitAddress & 15)) & 1;
+    }
+    return current && guarded(false, [&] {
+               return current->readBooleanRegisterOffset(area, db, bitAddress, offset, device);
+           });
+}
+
+// ---- validity ----
+
+bool PlcVarDatabase::hasValidPolledBoolean(int area, int db, int bitAddress, int device)
+{
+    if (area == PLC_AREA_SYSTEM || area == PLC_AREA_CONST || isLocalBit(area, bitAddress))
+        return true;
+    if (!isRunning() || !isConnected())
+        return false;
+    const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
+    return current && guarded(false, [&] {
+               return current->hasValidPolledBoolean(area, db, bitAddress, device);
+           });
+}
+
+bool PlcVarDatabase::hasValidPolledInt16(int area, int db, int address, int device)
+{
+    if (isLocalRegister(area, address, LOCAL_REGISTERS - 1))
+        return true;
+    if (area == PLC_AREA_SYSTEM && address <= 0xFFFF) {
+        if (address >= REG_FIRST_LINK)
+            return linkExists();
+        if (address >= REG_FIRST_DRIVER)
+            return currentDriver() != nullptr;
+        return true;
+    }
+    if (!isRunning() || !isConnected())
+        return false;
+    const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
+    return current && guarded(false, [&] {
+               return current->hasValidPolledInt16(area, db, address, device);
+           });
+}
+
+bool PlcVarDatabase::hasValidPolledInt32(int area, int db, int address, int device)
+{
+    if (isLocalRegister(area, address, LOCAL_REGISTERS - 1)
+        || (area == PLC_AREA_SYSTEM && address <= 0xFFFF))
+        return true;
+    if (!isRunning() || !isConnected())
+        return false;
+    const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
+    return current && guarded(false, [&] {
+               return current->hasValidPolledInt32(area, db, address, device);
+           });
+}
+
+bool PlcVarDatabase::hasValidPolledByte(int area, int db, int address)
+{
+    if (!isRunning() || !isConnected())
+        return false;
+    const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
+    return current && guarded(false, [&] { return current->hasValidPolledByte(area, db, address); });
+}
+
+bool PlcVarDatabase::hasValidPolledBooleanRegisterOffset(int area, int db, int bitAddress,
+                                                         int offset, int device)
+{
+    if (area == PLC_AREA_SYSTEM)
+        return true;
+    const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
+    return current && guarded(false, [&] {
+               return current->hasValidPolledBooleanRegisterOffset(area, db, bitAddress, offset,
+                                                                   device);
+           });
+}
+
+void PlcVarDatabase::clearValidPolledBoolean(int area, int db, int bitAddress, int device)
+{
+    if (!isConnected())
+        return;
+    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
+        guarded([&] { current->clearValidPolledBoolean(area, db, bitAddress, device); });
+}
+
+// ---- registrations and driver settings ----
+
+void PlcVarDatabase::pollAddBoolean(int area, int db, int bitAddress, int device)
+{
+    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
+        guarded([&] { current->pollAddBoolean(area, db, bitAddress, device); });
+}
+
+void PlcVarDatabase::pollAddBooleanRegisterOffset(int area, int db, int bitAddress, int offset,
+                                                  int device)
+{
+    if (area == PLC_AREA_SYSTEM)
+        return;
+    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
+        guarded([&] { current->pollAddBooleanRegisterOffset(area, db, bitAddress, offset, device); });
+}
+
+void PlcVarDatabase::pollAddInt16(int area, int db, int address, int device)
+{
+    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
+        guarded([&] { current->pollAddInt16(area, db, address, device); });
+}
+
+void PlcVarDatabase::pollAddInt32(int area, int db, int address, int device)
+{
+    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
+        guarded([&] { current->pollAddInt32(area, db, address, device); });
+}
+
+void PlcVarDatabase::pollAddString(int area, int db, int address, int maxLength, int device)
+{
+    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
+        guarded([&] { current->pollAddString(area, db, address, maxLength, device); });
+}
+
+void PlcVarDatabase::pollAddByte(int area, int db, int address)
+{
+    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
+        guarded([&] { current->pollAddByte(area, db, address); });
+}
+
+void PlcVarDatabase::pollStart()
+{
+    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
+        guarded([&] { current->pollStart(); });
+    readyToRegister.store(0);
+}
+
+void PlcVarDatabase::pollStop()
+{
+    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
+        guarded([&] { current->pollStop(); });
+}
+
+void PlcVarDatabase::pollClearList()
+{
+    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
+        guarded([&] { current->pollClearList(); });
+}
+
+void PlcVarDatabase::setPollInterval(int milliseconds)
+{
+    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
+        guarded([&] { current->setPollInterval(milliseconds); });
+}
+
+void PlcVarDatabase::setModbusMaxBlockSize(int value)
+{
+    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
+        guarded([&] { current->setMaxBlockSize(value); });
+}
+
+void PlcVarDatabase::setModbusOptimizerState(int state)
+{
+    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
+        guarded([&] { current->setOptimizerState(state); });
+}
+
+void PlcVarDatabase::setEnableFC06State(int state)
+{
+    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
+        guarded([&] { current->setEnableFC06State(state); });
+}
+
+void PlcVarDatabase::setAlwaysReadFullBytes(int state)
+{
+    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
+        guarded([&] { current->setAlwaysReadFullBytes(state); });
+}
+
+void PlcVarDatabase::setDisconnectOnRxTimeout(int state)
+{
+    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
+        guarded([&] { current->setDisconnectOnRxTimeout(state); });
+}
+
+// ---- writes ----
+
+void PlcVarDatabase::setLastWriteError(const char* text)
+{
+    std::snprintf(lastWriteError, sizeof lastWriteError, "%s", text);
+}
+
+std::shared_ptr<PlcProtocolDriverBase> PlcVarDatabase::precheckedDriver()
+{
+    bool exists = false;
+    bool connected = false;
+    {
+        std::lock_guard<std::mutex> guard(linkLock);
+        exists = link != nullptr;
+        connected = exists && guarded(false, [&] { return link->isConnected(); });
+    }
+    const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
+    const char* failure = nullptr;
+    if (!exists)
+        failure = "No connection";
+    else if (!connected)
+        failure = "Not connected";
+    else if (!current)
+        failure = "No protocol driver";
+    else if (!guarded(false, [&] { return current->isConnected(); }))
+        failure = "Protocol driver not connected";
+    else if (!running.load())
+        failure = "Protocol driver not running";
+    if (!failure)
+        return current;
+    setLastWriteError(failure);
+    return nullptr;
+}
+
+bool PlcVarDatabase::writeBoolean(int area, int db, int bitAddress, int state, int device)
+{
+    if (isLocalBit(area, bitAddress)) {
+        const std::int32_t mask = 1 << (bitAddress & 15);
+        std::int32_t& slot = local[bitAddress >> 4];
+        slot = state ? (slot | mask) : (slot & ~mask);
+        return true;
+    }
+    const std::shared_ptr<PlcProtocolDriverBase> checked = precheckedDriver();
+    return checked && guarded(false, [&] { return checked->writeBoolean(area, db, bitAddress, state, device); });
+}
+
+bool PlcVarDatabase::writeInt16(int area, int db, int address, int value, int device)
+{
+    if (isLocalRegister(area, address, LOCAL_REGISTERS - 1)) {
+        local[address] = value;
+        return true;
+    }
+    if (isDatabaseRegisterArea(area) && address == REG_LIFE_BIT_ENABLED) {
+        setLifeBitEnabled(value != 0);
+        return true;
+    }
+    if (address == REG_LINK_TICKS) {
+        linkTicks.store(value);
+        return true;
+    }
+    if (address >= REG_FIRST_LINK)
+        return false;
+    const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
+    if (address >= REG_FIRST_DRIVER && current)
+        return guarded(false, [&] { return current->writeInt16(area, db, address, value, device); });
+    const std::shared_ptr<PlcProtocolDriverBase> checked = precheckedDriver();
+    return checked && guarded(false, [&] { return checked->writeInt16(area, db, address, value, device); });
+}
+
+bool PlcVarDatabase::writeInt32(int area, int db, int address, int value, int device)
+{
+    if (isLocalRegister(area, address, LOCAL_REGISTERS - 2)) {
+        local[address] = value >> 16;
+        local[address + 1] = value & 0xFFFF;
+        return true;
+    }
+    if (address == REG_LIFE_BIT_ENABLED) {
+        setLifeBitEnabled(value != 0);
+        return true;
+    }
+    if (address == REG_LINK_TICKS) {
+        linkTicks.store(value);
+        return true;
+    }
+    if (address >= REG_FIRST_LINK)
+        return false;
+    const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
+    if (address >= REG_FIRST_DRIVER && current)
+        return guarded(false, [&] { return current->writeInt32(area, db, address, value, device); });
+    const std::shared_ptr<PlcProtocolDriverBase> checked = precheckedDriver();
+    return checked && guarded(false, [&] { return checked->writeInt32(area, db, address, value, device); });
+}
+
+bool PlcVarDatabase::writeFloat(int area, int db, int address, float value, int device)
+{
+    if (isLocalRegister(area, address, LOCAL_REGISTERS - 2)) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        local[address] = static_cast<std::int32_t>(bits >> 16);
+        local[address + 1] = static_cast<std::int32_t>(bits & 0xFFFF);
+        return true;
+    }
+    const std::shared_ptr<PlcProtocolDriverBase> checked = precheckedDriver();
+    return checked && guarded(false, [&] { return checked->writeFloat(area, db, address, value, device); });
+}
+
+bool PlcVarDatabase::writeByte(int area, int db, int address, int value)
+{
+    if (static_cast<unsigned>(value) >= 256)
+        return false;
+    const std::shared_ptr<PlcProtocolDriverBase> checked = precheckedDriver();
+    return checked && guarded(false, [&] { return checked->writeByte(area, db, address, value); });
+}
+
+bool PlcVarDatabase::takeLastErrorForWrite(char* buffer, int size)
+{
+    if (lastWriteError[0] != '\0') {
+        if (size > 0) {
+            std::size_t n = std::strlen(lastWriteError);
+            if (n > static_cast<std::size_t>(size - 1))
+                n = static_cast<std::size_t>(size - 1);
+            std::memcpy(buffer, lastWriteError, n);
+            buffer[n] = '\0';
+        }
+        lastWriteError[0] = '\0';
+        return true;
+    }
+    const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
+    if (!current)
+        return false;
+    return guarded(false, [&] { return current->getLastWriteError(buffer, size); });
+}
+
+// ---- designations ----
+
+std::string PlcVarDatabase::variableDesignation(int area, int db, int size, int address,
+                                                int device)
+{
+    char text[64];
+    if (area == PLC_AREA_SYSTEM) {
+        std::snprintf(text, sizeof text, "System.R%d", address);
+        return text;
+    }
+    if (area == PLC_AREA_LOCAL) {
+        switch (size) {
+        case 1: std::snprintf(text, sizeof text, "Local.R%d:%d", address >> 4, address & 15); break;
+        case 16: std::snprintf(text, sizeof text, "Local.R%d", address); break;
+        case 32: std::snprintf(text, sizeof text, "Local.DR%d", address); break;
+        default: std::snprintf(text, sizeof text, "Local.invalid_size %d", size); break;
+        }
+        return text;
+    }
+    const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
+    if (!current)
+        return "NULL";
+    return guarded(std::string("?"), [&] {
+        return current->getVariableDesignation(area, db, size, address, device);
+    });
+}
