@@ -1,0 +1,25 @@
+#pragma once
+// "backgroundDlg": the page's background image name, colour switch and colour.
+#include "studio/document/TPageDialog.h"
+
+#include <memory>
+
+namespace Ui {
+class backgroundDlg;
+}
+
+class TBackgroundDlg : public TPageDialog {
+    Q_OBJECT
+public:
+    explicit TBackgroundDlg(TPanelPage* page);
+    ~TBackgroundDlg() override;
+
+    bool transferFields() override;
+    Ui::backgroundDlg& ui() { return *ui_; }
+
+private:
+    void browseImage();
+    void chooseColor();
+
+    std::unique_ptr<Ui::backgroundDlg> ui_;
+};

@@ -1,0 +1,516 @@
+#include "studio/document/TPanelPage.h"
+
+#include "studio/document/TBackgroundDlg.h"
+#include "studio/document/TColor.h"
+#include "studio/document/TPanelPropertiesDlg.h"
+#include "studio/document/TPanelSizeDlg.h"
+#include "studio/document/TProtectPanelDlg.h"
+#include "studio/document/TRemoveProtectionDlg.h"
+#include "studio/document/TWindowMessage.h"
+#include "studio/objects/TPanelObject.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace {
+
+// The system's light grey brush beside and below the page.
+const QColor lightGreyBrush(0xC0, 0xC0, 0xC0);
+
+std::string cut(const std::string& text, std::size_t max)
+{
+    return text.size() > max ? text.substr(0, max) : text;
+}
+
+}  // namespace
+
+TPanelPage::TPanelPage(QWidget* owner, const std::string& title, int mode)
+    : TMessageWindow(owner), defaultFont_(newPageFont()), title_(title), mode_(mode)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    horizontalBar_ = new QScrollBar(Qt::Horizontal, this);
+    verticalBar_ = new QScrollBar(Qt::Vertical, this);
+    for (QScrollBar* bar : {horizontalBar_, verticalBar_}) {
+        bar->setSingleStep(1);
+        bar->setPageStep(scrollPageStep);
+    }
+    connect(horizontalBar_, &QScrollBar::valueChanged, this,
+            [this](int value) { scrollTo(value, scrollPosition_.y()); });
+    connect(verticalBar_, &QScrollBar::valueChanged, this,
+            [this](int value) { scrollTo(scrollPosition_.x(), value); });
+    horizontalBar_->setRange(0, scrollRange_.x());
+    verticalBar_->setRange(0, scrollRange_.y());
+    if (owner)
+        setGeometry(0, ownerTopOffset, owner->width(), std::max(0, owner->height() - ownerTopOffset));
+    layoutScrollBars();
+}
+
+TPanelPage::~TPanelPage()
+{
+    // Objects are destroyed with the widget tree; they must not report back to a page that is
+    // half gone.
+    const auto objects = objects_;
+    objects_.clear();
+    for (TPanelObject* object : objects)
+        delete object;
+}
+
+TLogFont TPanelPage::newPageFont()
+{
+    TLogFont font;
+    font.height = -32;
+    font.weight = 400;
+    font.faceName = "Arial";
+    return font;
+}
+
+// --- size and scroller
+
+void TPanelPage::setPageSize(int width, int height)
+{
+    pageWidth_ = width;
+    pageHeight_ = height;
+    updateScrollRange();
+    update();
+}
+
+void TPanelPage::updateScrollRange()
+{
+    const int clientWidth = width() - (verticalBar_->isVisible() ? verticalBar_->width() : 0);
+    const int clientHeight = height() - (horizontalBar_->isVisible() ? horizontalBar_->height() : 0);
+    scrollRange_ = QPoint(std::max(0, (pageWidth_ - clientWidth) / scrollUnit),
+                          std::max(0, (pageHeight_ - clientHeight) / scrollUnit));
+    horizontalBar_->setRange(0, scrollRange_.x());
+    verticalBar_->setRange(0, scrollRange_.y());
+    scrollTo(scrollPosition_.x(), scrollPosition_.y());
+}
+
+void TPanelPage::scrollTo(int unitsX, int unitsY)
+{
+    const QPoint target(std::clamp(unitsX, 0, scrollRange_.x()),
+                        std::clamp(unitsY, 0, scrollRange_.y()));
+    if (target == scrollPosition_)
+        return;
+    const QPoint delta = (scrollPosition_ - target) * scrollUnit;
+    scrollPosition_ = target;
+    moveObjectsBy(delta);
+    horizontalBar_->setValue(target.x());
+    verticalBar_->setValue(target.y());
+    update();
+}
+
+void TPanelPage::moveObjectsBy(QPoint delta)
+{
+    for (TPanelObject* object : objects_)
+        object->move(object->pos() + delta);
+}
+
+void TPanelPage::layoutScrollBars()
+{
+    const int barWidth = verticalBar_->sizeHint().width();
+    const int barHeight = horizontalBar_->sizeHint().height();
+    horizontalBar_->setGeometry(0, height() - barHeight, std::max(0, width() - barWidth), barHeight);
+    verticalBar_->setGeometry(width() - barWidth, 0, barWidth, std::max(0, height() - barHeight));
+    horizontalBar_->raise();
+    verticalBar_->raise();
+}
+
+void TPanelPage::resizeEvent(QResizeEvent* event)
+{
+    TMessageWindow::resizeEvent(event);
+    layoutScrollBars();
+}
+
+void TPanelPage::wheelEvent(QWheelEvent* event)
+{
+    const int steps = event->angleDelta().y() / 120;
+    scrollTo(scrollPosition_.x(), scrollPosition_.y() - steps * 3);
+    event->accept();
+}
+
+// --- background and text defaults
+
+std::uint32_t TPanelPage::effectiveBackgroundColor() const
+{
+    return backgroundColorEnabled_ ? backgroundColor_ : disabledBackgroundColor;
+}
+
+void TPanelPage::setBackground(const std::string& imageName, bool colorEnabled, std::uint32_t color)
+{
+    const std::string image = cut(imageName, maxImageName);
+    color &= 0xFFFFFF;
+    if (image == backgroundImage_ && colorEnabled == backgroundColorEnabled_ &&
+        color == backgroundColor_)
+        return;
+    backgroundImage_ = image;
+    backgroundColorEnabled_ = colorEnabled;
+    backgroundColor_ = color;
+    setModified();
+    emit backgroundChanged();
+    update();
+}
+
+void TPanelPage::setDefaultFont(const TLogFont& font)
+{
+    TLogFont taken = font;
+    taken.faceName = cut(taken.faceName, 31);
+    if (taken == defaultFont_)
+        return;
+    defaultFont_ = taken;
+    setModified();
+}
+
+void TPanelPage::setDefaultTextColor(std::uint32_t color)
+{
+    if (color == defaultTextColor_)
+        return;
+    defaultTextColor_ = color;
+    setModified();
+}
+
+void TPanelPage::setAddressFormat(int format)
+{
+    if (format < 0 || format >= addressFormatCount || format == addressFormat_)
+        return;
+    addressFormat_ = format;
+    setModified();
+    update();
+}
+
+void TPanelPage::setDocumentInfo(const TDocumentInfo& info)
+{
+    if (info == documentInfo_)
+        return;
+    documentInfo_ = info;
+    setModified();
+}
+
+void TPanelPage::setProperties(const TPanelProperties& properties)
+{
+    if (properties == properties_)
+        return;
+    properties_ = properties;
+    setModified();
+}
+
+// --- protection
+
+void TPanelPage::protect(const std::string& password)
+{
+    if (protected_)
+        return;
+    protected_ = true;
+    password_ = cut(password, maxPassword);
+    clearSelection();
+    setModified();
+    update();
+}
+
+void TPanelPage::removeProtection()
+{
+    if (!protected_)
+        return;
+    protected_ = false;
+    password_.clear();
+    setModified();
+    update();
+}
+
+void TPanelPage::setProtection(bool isProtected, const std::string& password)
+{
+    protected_ = isProtected;
+    password_ = cut(password, maxPassword);
+}
+
+// --- channels, reserved words, title
+
+TCommParams& TPanelPage::commParams(int channel)
+{
+    return channels_.at(std::size_t(channel));
+}
+
+const TCommParams& TPanelPage::commParams(int channel) const
+{
+    return channels_.at(std::size_t(channel));
+}
+
+void TPanelPage::setReservedWords(const std::array<std::uint32_t, 4>& words, std::uint16_t word16)
+{
+    reservedWords_ = words;
+    reservedWord16_ = word16;
+}
+
+void TPanelPage::setTitle(const std::string& title)
+{
+    title_ = cut(title, TPanelObject::maxName);
+}
+
+// --- objects
+
+void TPanelPage::appendObject(TPanelObject* object)
+{
+    if (!object || std::find(objects_.begin(), objects_.end(), object) != objects_.end())
+        return;
+    objects_.push_back(object);
+    horizontalBar_->raise();
+    verticalBar_->raise();
+}
+
+void TPanelPage::removeObject(TPanelObject* object)
+{
+    objects_.erase(std::remove(objects_.begin(), objects_.end(), object), objects_.end());
+}
+
+TPanelObject* TPanelPage::findObjectByName(const std::string& name) const
+{
+    for (TPanelObject* object : objects_)
+        if (object->name() == name)
+            return object;
+    return nullptr;
+}
+
+TPanelObject* TPanelPage::findObjectById(int numericId) const
+{
+    if (numericId < 0)
+        return nullptr;
+    for (TPanelObject* object : objects_)
+        if (object->numericId() == numericId)
+            return object;
+    return nullptr;
+}
+
+std::vector<TPanelObject*> TPanelPage::stackingOrder() const
+{
+    std::vector<TPanelObject*> order;
+    // children() runs from the bottom of the stack to the top.
+    const QObjectList& children = this->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        auto* object = qobject_cast<TPanelObject*>(*it);
+        if (object && std::find(objects_.begin(), objects_.end(), object) != objects_.end())
+            order.push_back(object);
+    }
+    return order;
+}
+
+std::vector<TPanelObject*> TPanelPage::selectedObjects() const
+{
+    std::vector<TPanelObject*> selected;
+    for (TPanelObject* object : objects_)
+        if (object->isSelected())
+            selected.push_back(object);
+    return selected;
+}
+
+void TPanelPage::clearSelection()
+{
+    for (TPanelObject* object : objects_)
+        if (object->isSelected())
+            object->sendMessage(TWindowMessage::Deselect);
+}
+
+bool TPanelPage::hasLockedObjects() const
+{
+    return std::any_of(objects_.begin(), objects_.end(), [](TPanelObject* object) {
+        return object->sendMessage(TWindowMessage::QueryLocked) != 0;
+    });
+}
+
+void TPanelPage::lockAll()
+{
+    for (TPanelObject* object : objects_)
+        object->sendMessage(TWindowMessage::Lock);
+}
+
+void TPanelPage::unlockAll()
+{
+    for (TPanelObject* object : objects_)
+        object->sendMessage(TWindowMessage::Unlock);
+}
+
+// --- state that is not stored
+
+void TPanelPage::setMode(int mode)
+{
+    if (mode == mode_)
+        return;
+    mode_ = mode;
+    update();
+    for (TPanelObject* object : objects_)
+        object->update();
+}
+
+void TPanelPage::setModified(bool modified)
+{
+    if (modified == modified_)
+        return;
+    modified_ = modified;
+    emit modifiedChanged(modified);
+}
+
+void TPanelPage::setShowVariableDesignations(bool show)
+{
+    if (protected_ || show == showVariableDesignations_)
+        return;
+    showVariableDesignations_ = show;
+    for (TPanelObject* object : objects_)
+        object->update();
+}
+
+void TPanelPage::setShowBackgroundImage(bool show)
+{
+    if (protected_ || show == showBackgroundImage_)
+        return;
+    showBackgroundImage_ = show;
+    update();
+}
+
+IDatabaseServer* TPanelPage::serverForChannel(int channel) const
+{
+    return channel >= 0 && channel < channelCount ? servers_[std::size_t(channel)] : nullptr;
+}
+
+void TPanelPage::setServerForChannel(int channel, IDatabaseServer* server)
+{
+    if (channel >= 0 && channel < channelCount)
+        servers_[std::size_t(channel)] = server;
+}
+
+// --- painting
+
+void TPanelPage::setBackgroundImagePainter(PaintHook hook)
+{
+    backgroundImagePainter_ = std::move(hook);
+    update();
+}
+
+void TPanelPage::setGridPainter(PaintHook hook)
+{
+    gridPainter_ = std::move(hook);
+    update();
+}
+
+void TPanelPage::setHandlesPainter(PaintHook hook)
+{
+    handlesPainter_ = std::move(hook);
+    update();
+}
+
+void TPanelPage::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRect pageArea(pageOrigin(), QSize(pageWidth_, pageHeight_));
+    painter.fillRect(pageArea, TColor::toQColor(effectiveBackgroundColor()));
+    const QRegion rest = QRegion(rect()).subtracted(QRegion(pageArea));
+    for (const QRect& part : rest)
+        painter.fillRect(part, lightGreyBrush);
+    if (!backgroundImage_.empty() && showBackgroundImage_ && backgroundImagePainter_)
+        backgroundImagePainter_(painter, pageArea);
+    if (mode_ == DesignerMode) {
+        if (!protected_ && gridPainter_)
+            gridPainter_(painter, pageArea);
+        if (handlesPainter_)
+            handlesPainter_(painter, pageArea);
+    }
+}
+
+// --- messages and mouse
+
+QPoint TPanelPage::toPagePoint(QPoint windowPoint) const
+{
+    return windowPoint - pageOrigin();
+}
+
+void TPanelPage::relayToObjects(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const auto objects = objects_;
+    for (TPanelObject* object : objects)
+        object->sendMessage(message, wParam, lParam);
+}
+
+LRESULT TPanelPage::windowMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    using namespace TWindowMessage;
+    switch (message) {
+    case PageModeQuery:
+        return mode_;
+    case ObjectClicked:
+        if (auto* object = qobject_cast<TPanelObject*>(fromHandle(reinterpret_cast<HWND>(wParam))))
+            emit objectClicked(object, paramPoint(lParam));
+        return 0;
+    case PropertiesChanged:
+        if (auto* object = qobject_cast<TPanelObject*>(fromHandle(reinterpret_cast<HWND>(wParam))))
+            emit objectPropertiesChanged(object);
+        return 0;
+    case LeftButtonDown:
+        emit pageButtonDown(wParam, paramPoint(lParam));
+        return 0;
+    case LeftButtonUp:
+        emit pageButtonUp(wParam, paramPoint(lParam));
+        return 0;
+    case LampTest:
+    case ShowVideo:
+        relayToObjects(message, wParam, lParam);
+        return 0;
+    default:
+        return TMessageWindow::windowMessage(message, wParam, lParam);
+    }
+}
+
+void TPanelPage::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        sendMessage(TWindowMessage::LeftButtonDown, keyState(event->buttons(), event->modifiers()),
+                    pointParam(toPagePoint(event->position().toPoint())));
+    event->accept();
+}
+
+void TPanelPage::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        sendMessage(TWindowMessage::LeftButtonUp, keyState(event->buttons(), event->modifiers()),
+                    pointParam(toPagePoint(event->position().toPoint())));
+    event->accept();
+}
+
+// --- page dialogs
+
+bool TPanelPage::runBackgroundDialog()
+{
+    TBackgroundDlg dialog(this);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool TPanelPage::runPanelSizeDialog()
+{
+    TPanelSizeDlg dialog(this);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool TPanelPage::runPanelPropertiesDialog()
+{
+    if (protected_)
+        return false;
+    TPanelPropertiesDlg dialog(this);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool TPanelPage::runProtectDialog()
+{
+    if (protected_)
+        return false;
+    TProtectPanelDlg dialog(this);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool TPanelPage::runRemoveProtectionDialog()
+{
+    if (!protected_)
+        return false;
+    TRemoveProtectionDlg dialog(this);
+    return dialog.exec() == QDialog::Accepted;
+}

@@ -1,0 +1,230 @@
+#pragma once
+// One panel page: the document and the window in which the designer edits it and the test run
+// shows it. It owns the page properties, the eight channels, the protection, the document
+// information and its objects, which are its child widgets.
+//
+// Setters of stored content mark the page modified when the value changes; the page size does
+// not. The file loader sets the fields and then clears the modified flag.
+#include "studio/document/TCommParams.h"
+#include "studio/document/TDocumentInfo.h"
+#include "studio/document/TLogFont.h"
+#include "studio/document/TMessageWindow.h"
+#include "studio/document/TPanelProperties.h"
+
+#include <QPoint>
+#include <QRect>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QPainter;
+class QScrollBar;
+class TPanelObject;
+struct IDatabaseServer;
+
+class TPanelPage : public TMessageWindow {
+    Q_OBJECT
+public:
+    enum Mode { DesignerMode = 1, TestRunMode = 2 };
+
+    static constexpr int channelCount = 8;
+    static constexpr int newPageWidth = 320;
+    static constexpr int newPageHeight = 504;
+    static constexpr std::uint32_t newBackgroundColor = 0xF0F0F0;
+    static constexpr std::uint32_t disabledBackgroundColor = 0xE0E0E0;
+    static constexpr int ownerTopOffset = 31;     // below the designer's toolbar
+    static constexpr int scrollUnit = 10;         // pixels per scroller unit
+    static constexpr int scrollPageStep = 20;     // units
+    static constexpr std::size_t maxImageName = 255;
+    static constexpr std::size_t maxPassword = 256;
+    static constexpr int addressFormatCount = 5;  // 0 Default .. 4 Siemens
+
+    // A new page with every default, placed at (0, 31) in its owner and sized to the owner's
+    // client area less the top 31 pixels.
+    explicit TPanelPage(QWidget* owner, const std::string& title = {}, int mode = DesignerMode);
+    ~TPanelPage() override;
+
+    // --- size (device pixels); does not mark the page modified
+    int pageWidth() const { return pageWidth_; }
+    int pageHeight() const { return pageHeight_; }
+    void setPageSize(int width, int height);
+
+    // --- background
+    bool backgroundColorEnabled() const { return backgroundColorEnabled_; }
+    std::uint32_t backgroundColor() const { return backgroundColor_; }  // 0x00bbggrr
+    const std::string& backgroundImage() const { return backgroundImage_; }
+    // The colour that fills the page area: the background colour or light grey when disabled.
+    std::uint32_t effectiveBackgroundColor() const;
+    // Changes all three at once; when anything changed: modified, backgroundChanged(), repaint.
+    void setBackground(const std::string& imageName, bool colorEnabled, std::uint32_t color);
+
+    // --- text defaults for new text-like objects
+    const TLogFont& defaultFont() const { return defaultFont_; }
+    void setDefaultFont(const TLogFont& font);
+    std::uint32_t defaultTextColor() const { return defaultTextColor_; }
+    void setDefaultTextColor(std::uint32_t color);
+    static TLogFont newPageFont();
+
+    // --- address format (0 Default, 1 COMLI, 2 Modbus, 3 RREX, 4 Siemens)
+    int addressFormat() const { return addressFormat_; }
+    void setAddressFormat(int format);
+
+    // --- document information
+    const TDocumentInfo& documentInfo() const { return documentInfo_; }
+    void setDocumentInfo(const TDocumentInfo& info);
+
+    // --- page properties
+    const TPanelProperties& properties() const { return properties_; }
+    void setProperties(const TPanelProperties& properties);
+
+    // --- protection
+    bool isProtected() const { return protected_; }
+    const std::string& password() const { return password_; }
+    // Does nothing on a page that is already protected. Clears the selection, repaints and
+    // marks modified.
+    void protect(const std::string& password);
+    // Clears password and flag, repaints and marks modified.
+    void removeProtection();
+    // As read from a file: sets the state without side effects.
+    void setProtection(bool isProtected, const std::string& password);
+
+    // --- channels 0 to 7; edited in place by the channel dialog, which then calls setModified
+    TCommParams& commParams(int channel);
+    const TCommParams& commParams(int channel) const;
+
+    // --- reserved words, kept as read
+    const std::array<std::uint32_t, 4>& reservedWords() const { return reservedWords_; }
+    std::uint16_t reservedWord16() const { return reservedWord16_; }
+    void setReservedWords(const std::array<std::uint32_t, 4>& words, std::uint16_t word16);
+
+    // --- file name and the title the file keeps
+    const std::string& fileName() const { return fileName_; }
+    void setFileName(const std::string& fileName) { fileName_ = fileName; }
+    const std::string& title() const { return title_; }
+    void setTitle(const std::string& title);
+
+    // --- objects, in list (file) order. An object adds itself when it is created with the page
+    // as its parent and removes itself when destroyed; appendObject ignores an object already
+    // in the list.
+    const std::vector<TPanelObject*>& objects() const { return objects_; }
+    void appendObject(TPanelObject* object);
+    void removeObject(TPanelObject* object);
+    // Case-sensitive, first in list order; nullptr when none.
+    TPanelObject* findObjectByName(const std::string& name) const;
+    // numericId -1 never matches.
+    TPanelObject* findObjectById(int numericId) const;
+    // The objects' windows from the topmost down.
+    std::vector<TPanelObject*> stackingOrder() const;
+    std::vector<TPanelObject*> selectedObjects() const;
+    void clearSelection();
+    bool hasLockedObjects() const;
+    void lockAll();
+    void unlockAll();
+
+    // --- state that is not stored
+    int mode() const { return mode_; }
+    void setMode(int mode);
+    bool isModified() const { return modified_; }
+    void setModified(bool modified = true);
+    bool undoAvailable() const { return undoAvailable_; }
+    void setUndoAvailable(bool available) { undoAvailable_ = available; }
+    bool showVariableDesignations() const { return showVariableDesignations_; }
+    void setShowVariableDesignations(bool show);
+    bool showBackgroundImage() const { return showBackgroundImage_; }
+    void setShowBackgroundImage(bool show);
+    bool firstScan() const { return firstScan_; }
+    void setFirstScan(bool on) { firstScan_ = on; }
+    bool pulse1Hz() const { return pulse1Hz_; }
+    void setPulse1Hz(bool on) { pulse1Hz_ = on; }
+
+    // --- component servers of a test run; none outside it
+    IDatabaseServer* serverForChannel(int channel) const;
+    void setServerForChannel(int channel, IDatabaseServer* server);
+
+    // --- scroller (units of 10 pixels)
+    QPoint scrollPosition() const { return scrollPosition_; }
+    QPoint scrollRange() const { return scrollRange_; }
+    void scrollTo(int unitsX, int unitsY);
+    // Pixel offset of the page origin from the window origin (zero or negative).
+    QPoint pageOrigin() const { return -scrollPosition_ * scrollUnit; }
+
+    // --- painting hooks for the image and editing code
+    using PaintHook = std::function<void(QPainter&, const QRect& pageArea)>;
+    void setBackgroundImagePainter(PaintHook hook);
+    void setGridPainter(PaintHook hook);
+    void setHandlesPainter(PaintHook hook);
+
+    // --- page dialogs; each returns true when the user confirmed it
+    bool runBackgroundDialog();
+    bool runPanelSizeDialog();
+    bool runPanelPropertiesDialog();
+    bool runProtectDialog();
+    bool runRemoveProtectionDialog();
+
+signals:
+    // The page received the click notice of an unlocked object (point in page coordinates).
+    void objectClicked(TPanelObject* object, QPoint pagePoint);
+    // A left button went down or up on the page itself or on a locked object.
+    void pageButtonDown(WPARAM keys, QPoint pagePoint);
+    void pageButtonUp(WPARAM keys, QPoint pagePoint);
+    // An object's properties dialog was confirmed.
+    void objectPropertiesChanged(TPanelObject* object);
+    // Cached background pictures are stale.
+    void backgroundChanged();
+    void modifiedChanged(bool modified);
+
+protected:
+    LRESULT windowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void updateScrollRange();
+    void layoutScrollBars();
+    void moveObjectsBy(QPoint delta);
+    void relayToObjects(UINT message, WPARAM wParam, LPARAM lParam);
+    QPoint toPagePoint(QPoint windowPoint) const;
+
+    int pageWidth_ = newPageWidth;
+    int pageHeight_ = newPageHeight;
+    bool backgroundColorEnabled_ = true;
+    std::uint32_t backgroundColor_ = newBackgroundColor;
+    std::string backgroundImage_;
+    TLogFont defaultFont_;
+    std::uint32_t defaultTextColor_ = 0;
+    int addressFormat_ = 0;
+    TDocumentInfo documentInfo_;
+    TPanelProperties properties_;
+    bool protected_ = false;
+    std::string password_;
+    std::array<TCommParams, channelCount> channels_;
+    std::array<std::uint32_t, 4> reservedWords_{};
+    std::uint16_t reservedWord16_ = 0xFFFF;
+    std::string fileName_;
+    std::string title_;
+    std::vector<TPanelObject*> objects_;
+
+    int mode_ = DesignerMode;
+    bool modified_ = false;
+    bool undoAvailable_ = false;
+    bool showVariableDesignations_ = false;
+    bool showBackgroundImage_ = true;
+    bool firstScan_ = false;
+    bool pulse1Hz_ = false;
+    std::array<IDatabaseServer*, channelCount> servers_{};
+
+    QPoint scrollPosition_;
+    QPoint scrollRange_{164, 148};
+    QScrollBar* horizontalBar_ = nullptr;
+    QScrollBar* verticalBar_ = nullptr;
+
+    PaintHook backgroundImagePainter_;
+    PaintHook gridPainter_;
+    PaintHook handlesPainter_;
+};

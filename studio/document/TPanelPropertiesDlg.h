@@ -1,0 +1,22 @@
+#pragma once
+// "panelPropertiesDlg": return to the start page after a time of inactivity.
+#include "studio/document/TPageDialog.h"
+
+#include <memory>
+
+namespace Ui {
+class panelPropertiesDlg;
+}
+
+class TPanelPropertiesDlg : public TPageDialog {
+    Q_OBJECT
+public:
+    explicit TPanelPropertiesDlg(TPanelPage* page);
+    ~TPanelPropertiesDlg() override;
+
+    bool transferFields() override;
+    Ui::panelPropertiesDlg& ui() { return *ui_; }
+
+private:
+    std::unique_ptr<Ui::panelPropertiesDlg> ui_;
+};

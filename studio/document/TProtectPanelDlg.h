@@ -1,0 +1,22 @@
+#pragma once
+// "protectPanelDlg": a password typed twice protects the page.
+#include "studio/document/TPageDialog.h"
+
+#include <memory>
+
+namespace Ui {
+class protectPanelDlg;
+}
+
+class TProtectPanelDlg : public TPageDialog {
+    Q_OBJECT
+public:
+    explicit TProtectPanelDlg(TPanelPage* page);
+    ~TProtectPanelDlg() override;
+
+    bool transferFields() override;
+    Ui::protectPanelDlg& ui() { return *ui_; }
+
+private:
+    std::unique_ptr<Ui::protectPanelDlg> ui_;
+};

@@ -1,0 +1,22 @@
+#pragma once
+// "removeProtectionDlg": the stored password removes the protection.
+#include "studio/document/TPageDialog.h"
+
+#include <memory>
+
+namespace Ui {
+class removeProtectionDlg;
+}
+
+class TRemoveProtectionDlg : public TPageDialog {
+    Q_OBJECT
+public:
+    explicit TRemoveProtectionDlg(TPanelPage* page);
+    ~TRemoveProtectionDlg() override;
+
+    bool transferFields() override;
+    Ui::removeProtectionDlg& ui() { return *ui_; }
+
+private:
+    std::unique_ptr<Ui::removeProtectionDlg> ui_;
+};

@@ -1,0 +1,184 @@
+#pragma once
+// The base of every panel object: a child widget of its page holding the name, numeric ID,
+// rectangle, channel, script text, the visible, selected and locked states and the directives
+// read from the script. It answers the page's messages, forwards clicks to the page, draws the
+// selection frame and gives the kinds access to PLC variables through the page's servers.
+//
+// Reading: a kind's record starts with its own flags word, so a kind constructor reads it in a
+// delegating constructor before this base reads the common record:
+//     TLed(TPanelStream& s, TPanelPage* p) : TLed(s, p, s.readU32()) {}
+//     TLed(TPanelStream& s, TPanelPage* p, std::uint32_t ownFlags) : TPanelObject(s, p) ...
+// Writing: the kind writes its own flags word, calls TPanelObject::writeRecord, then its fields.
+#include "studio/document/TMessageWindow.h"
+#include "studio/document/TWindowRecord.h"
+#include "studio/objects/TObjectScript.h"
+
+#include <QPoint>
+#include <QRect>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QPainter;
+class QRubberBand;
+class TObjectSnapshot;
+class TPanelPage;
+class TPanelStream;
+struct IDatabaseServer;
+
+class TPanelObject : public TMessageWindow {
+    Q_OBJECT
+public:
+    static constexpr std::size_t maxName = 256;
+    static constexpr std::size_t maxScript = 256;
+    static constexpr std::uint16_t noStoredId = 0xFFFF;
+
+    // Common object record flags.
+    static constexpr std::uint32_t flagLockedPresent = 0x00000001;
+    static constexpr int kindByteShift = 8;
+    static constexpr int channelShift = 29;
+
+    // A new object on the page; rectangle relative to the page's top-left corner.
+    TPanelObject(TPanelPage* page, const std::string& name, int x, int y, int width, int height);
+    // Reads the common object record.
+    TPanelObject(TPanelStream& stream, TPanelPage* page);
+    ~TPanelObject() override;
+
+    TPanelPage* page() const { return page_; }
+
+    // --- the twenty operations, in slot order
+    virtual bool canResizeByHandle() const;                                          // 1
+    virtual TPanelObject* clone(int dx, int dy, TPanelPage* page) const = 0;          // 2
+    virtual std::unique_ptr<TObjectSnapshot> makeSnapshot() const = 0;               // 3
+    virtual void kindCommand(UINT message, WPARAM wParam, LPARAM lParam) = 0;        // 4
+    virtual int openPropertiesDialog() = 0;                                          // 5
+    virtual void writeRecord(TPanelStream& stream) const;                            // 6
+    // state: -1 nothing reported yet, 0 or 1 the transparent flag, 2 mixed.
+    virtual void getTextBackgroundSettings(int& state) const;                        // 7
+    virtual void applyTextBackgroundSettings(bool transparent);                      // 8
+    virtual bool namedFlag(const std::string& name) const;                          // 9
+    virtual const char* kindName() const;                                            // 10
+    virtual std::string positionText() const;                                        // 11
+    virtual void registerPolling(int channel, IDatabaseServer* server);              // 12
+    virtual void scriptCycle(int channel, IDatabaseServer* server, int pageMode);    // 13
+    virtual void kindOperation(WPARAM wParam, LPARAM lParam);                        // 14
+    virtual void drawSelectionFrame(QPainter& painter);                              // 15
+    virtual int readValueAsBoolean(int k);                                           // 16
+    virtual int readValueAsInteger(int k);                                           // 17
+    virtual int scriptPropertyRead(int code);                                        // 18
+    // Nonzero when the code was handled.
+    virtual int scriptPropertyWrite(int code, int value);                            // 19
+    virtual int writeValueFromObject(int k, int value);                              // 20
+
+    // --- fields
+    const std::string& name() const { return name_; }
+    void setName(const std::string& name);
+    int numericId() const { return numericId_; }  // -1 = none
+    void setNumericId(int id);
+    const std::string& script() const { return script_; }
+    // Also recomputes the device ID override.
+    void setScript(const std::string& script);
+    bool isVisibleFlag() const { return visible_; }
+    void setVisibleFlag(bool visible) { visible_ = visible; }
+    bool isLocked() const { return locked_; }
+    void setLocked(bool locked) { locked_ = locked; }
+    int channel() const { return channel_; }
+    void setChannel(int channel);
+    std::uint8_t kindByte() const { return kindByte_; }
+    void setKindByte(std::uint8_t value) { kindByte_ = value; }
+    bool isSelected() const { return selected_; }
+    int deviceIdOverride() const { return deviceIdOverride_; }
+    void setDeviceIdOverride(int id) { deviceIdOverride_ = id; }
+
+    // Window attributes as stored (title, style, extended style, creation parameter, id,
+    // window flags, creation order); the rectangle comes from pageRect().
+    const TWindowRecord& windowAttributes() const { return window_; }
+    void setWindowAttributes(const TWindowRecord& window);
+    std::uint16_t creationOrder() const { return window_.creationOrder; }
+    void setCreationOrder(std::uint16_t order) { window_.creationOrder = order; }
+
+    // Position and size relative to the page's top-left corner, whatever the scroll position.
+    QRect pageRect() const;
+    void setPageRect(const QRect& rect);
+
+    // --- directives of the script text (plain, case-sensitive substring tests)
+    bool hasTypeOverrideByte() const;
+    bool hasAlignRight() const;
+    bool hasAlignCenter() const;
+    bool hasAlignLeft() const;
+
+    // --- scripts
+    TObjectScript& objectScript() { return objectScript_; }
+    // Releases the previous code, compiles; shows the error itself. True on success.
+    bool compileScript();
+    // Runs the compiled code once when the page mode is 0 or 2.
+    void runScript(int pageMode);
+    bool pageFirstScan() const;
+    bool pagePulse1Hz() const;
+
+    // --- page mode as the page answers it (0 without a page)
+    int pageMode() const;
+
+    // --- variable access for the kinds; 0 without a page or server
+    int readRegister(IDatabaseServer* server, int area, int datablock, int address);
+    int readByte(IDatabaseServer* server, int area, int datablock, int address);
+    int readBooleanFromObject(int objectId, int k);
+    // Write result: 1 done, 0 failed or not possible.
+    int writeRegister(int value, int area, int datablock, int address);
+    int writeByte(int value, int area, int datablock, int address);
+    void showWriteError(IDatabaseServer* server);
+    IDatabaseServer* serverOfMyChannel() const;
+
+    // --- resize by handle: 1 top-left, then clockwise to 8 left edge
+    void beginHandleResize(int handle, QPoint pagePoint);
+    void moveHandleResize(QPoint pagePoint);
+    // snap maps a page point to the grid; the window is moved and sized in one step.
+    void endHandleResize(QPoint pagePoint, const std::function<QPoint(QPoint)>& snap = {});
+    bool isResizing() const { return resizeHandle_ != 0; }
+    QRect resizeRect() const { return resizeRect_; }
+
+protected:
+    // For kinds that set up their fields themselves before the common record is read.
+    explicit TPanelObject(TPanelPage* page);
+    void readRecord(TPanelStream& stream);
+
+    LRESULT windowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void paintEvent(QPaintEvent* event) override;
+    // The kind's own drawing; the base draws nothing.
+    virtual void paintObject(QPainter& painter);
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+    // The button-down and button-up handling of the base, for kinds that take the mouse first.
+    void forwardLeftButtonDown(WPARAM keys, QPoint localPoint);
+    void forwardLeftButtonUp(WPARAM keys, QPoint localPoint);
+    void handleRightButtonDown(WPARAM keys);
+
+private:
+    void attachToPage(TPanelPage* page);
+    QPoint toPagePoint(QPoint localPoint) const;
+    QPoint resizeCorner(QPoint pagePoint) const;
+    void updateDeviceIdOverride();
+
+    TPanelPage* page_ = nullptr;
+    std::string name_;
+    int numericId_ = -1;
+    std::string script_;
+    bool visible_ = true;
+    bool locked_ = false;
+    int channel_ = 0;
+    std::uint8_t kindByte_ = 0;
+    bool selected_ = false;
+    int deviceIdOverride_ = 0;
+    TWindowRecord window_;
+    TObjectScript objectScript_;
+
+    int resizeHandle_ = 0;
+    int resizeAxes_ = 0;  // 1 horizontal, 2 vertical
+    QPoint resizeStart_;   // the moving corner when the resize began
+    QPoint resizeAnchor_;  // the fixed corner
+    QRect resizeRect_;
+    QRubberBand* rubberBand_ = nullptr;
+};

@@ -1,0 +1,14 @@
+#pragma once
+// Directives an object reads from its script text: plain, case-sensitive substring tests.
+#include <string_view>
+
+class TScriptDirectives {
+public:
+    static bool typeOverrideByte(std::string_view script);
+    static bool alignRight(std::string_view script);
+    static bool alignCenter(std::string_view script);
+    static bool alignLeft(std::string_view script);
+    // The quoted decimal number after $deviceID=" up to the next ";, when it lies in 1 to 255;
+    // otherwise 0 (no override).
+    static int deviceIdOverride(std::string_view script);
+};
