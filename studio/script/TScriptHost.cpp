@@ -1,6 +1,6 @@
 #include "studio/script/TScriptHost.h"
 
-#include "studio/script/TCodeGenerator386.h"
+#include "studio/script/TCodeGenerator386Checked.h"
 #include "studio/script/TCodeGeneratorX64.h"
 
 #include <cstdlib>
@@ -11,7 +11,7 @@ namespace {
 
 #if defined(__i386__)
 using Entry = std::int32_t(__attribute__((stdcall))*)(std::uintptr_t, std::uintptr_t, std::uintptr_t);
-using NativeGenerator = TCodeGenerator386;
+using NativeGenerator = TCodeGenerator386Checked;
 #else
 using Entry = std::int32_t (*)(std::uintptr_t, std::uintptr_t, std::uintptr_t);
 using NativeGenerator = TCodeGeneratorX64;
