@@ -1,5 +1,6 @@
 #include "plcvar/server/CDatabaseServer.h"
 
+#include "plcvar/server/BoundedText.h"
 #include "plcvar/server/CommParam.h"
 #include "plcvar/server/PlcVarDatabase.h"
 #include "platform/TickCount.h"
@@ -7,8 +8,6 @@
 #include "platform/MessageBox.h"
 
 #include <algorithm>
-#include <cstring>
-#include <string>
 
 namespace {
 
@@ -17,18 +16,7 @@ std::atomic<long> liveObjects{0};
 // Out-parameters are written only when the caller handed a place for them.
 template <typename T, typename V> void put(T* out, V value)
 {
-    if (out)
-        *out = static_cast<T>(value);
-}
-
-// Copies text into a caller's buffer of size bytes, cut to size - 1 characters.
-void putText(CHAR* out, const std::string& text, int size)
-{
-    if (!out || size <= 0)
-        return;
-    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
-    std::memcpy(out, text.data(), n);
-    out[n] = '\0';
+    if (out) *out = static_cast<T>(value);
 }
 
 CommParam makeParams(INT link, const CHAR* ip, INT portNo, const BYTE* mac, BYTE useSpp,
@@ -65,18 +53,15 @@ CDatabaseServer::~CDatabaseServer()
 {
     // A client that releases without finalShutDown would leave the threads running inside a
     // module that may be unloaded next.
-    if (database)
-        finalShutDown();
+    if (database) finalShutDown();
     liveObjects.fetch_sub(1);
 }
 
 HRESULT CDatabaseServer::create(IUnknown* outer, REFIID riid, void** ppv)
 {
-    if (!ppv)
-        return E_POINTER;
+    if (!ppv) return E_POINTER;
     *ppv = nullptr;
-    if (outer)
-        return CLASS_E_NOAGGREGATION;
+    if (outer) return CLASS_E_NOAGGREGATION;
     auto* object = new CDatabaseServer();
     object->AddRef();
     const HRESULT hr = object->QueryInterface(riid, ppv);
@@ -88,8 +73,7 @@ long CDatabaseServer::objectCount() { return liveObjects.load(); }
 
 HRESULT CDatabaseServer::QueryInterface(REFIID riid, void** ppvObject)
 {
-    if (!ppvObject)
-        return E_POINTER;
+    if (!ppvObject) return E_POINTER;
     if (riid == IID_IUnknown || riid == IID_IDatabaseServer) {
         *ppvObject = static_cast<IDatabaseServer*>(this);
         AddRef();
@@ -104,29 +88,25 @@ ULONG CDatabaseServer::AddRef() { return references.fetch_add(1) + 1; }
 ULONG CDatabaseServer::Release()
 {
     const ULONG left = references.fetch_sub(1) - 1;
-    if (left == 0)
-        delete this;
+    if (left == 0) delete this;
     return left;
 }
 
 HRESULT CDatabaseServer::createDB()
 {
-    if (!database)
-        database = std::make_unique<PlcVarDatabase>();
+    if (!database) database = std::make_unique<PlcVarDatabase>();
     return S_OK;
 }
 
 HRESULT CDatabaseServer::setupComm(BYTE loadDefaults)
 {
-    if (database)
-        database->setupNow(loadDefaults != 0);
+    if (database) database->setupNow(loadDefaults != 0);
     return S_OK;
 }
 
 HRESULT CDatabaseServer::finalShutDown()
 {
-    if (!database)
-        return S_OK;
+    if (!database) return S_OK;
     database->requestFinalShutdown();
     database->waitForSupervisorEnd();
     Sleep(100);
@@ -163,10 +143,9 @@ HRESULT CDatabaseServer::readString(INT variableArea, INT datablockNumber, INT a
 {
     // The caller's buffer holds maxLength + 1 bytes; never more than 256 are written.
     if (database && maxLength >= 0)
-        putText(lpszString,
-                database->readString(variableArea, datablockNumber, address, maxLength, charSet,
-                                     deviceID),
-                std::min(maxLength, 255) + 1);
+        copyBoundedText(lpszString, std::min(maxLength, 255) + 1,
+                        database->readString(variableArea, datablockNumber, address, maxLength,
+                                             charSet, deviceID));
     return S_OK;
 }
 
@@ -191,24 +170,21 @@ HRESULT CDatabaseServer::hasValidPolledInt16(INT variableArea, INT datablockNumb
 HRESULT CDatabaseServer::pollAddBooleanVariable(INT variabelArea, INT datablockNumber,
                                                 INT bitAddress, INT deviceID)
 {
-    if (database)
-        database->pollAddBoolean(variabelArea, datablockNumber, bitAddress, deviceID);
+    if (database) database->pollAddBoolean(variabelArea, datablockNumber, bitAddress, deviceID);
     return S_OK;
 }
 
 HRESULT CDatabaseServer::pollAddDoubleIntegerVariable(INT mVariableArea, INT mDatablockNumber,
                                                       INT address, INT deviceID)
 {
-    if (database)
-        database->pollAddInt32(mVariableArea, mDatablockNumber, address, deviceID);
+    if (database) database->pollAddInt32(mVariableArea, mDatablockNumber, address, deviceID);
     return S_OK;
 }
 
-HRESULT CDatabaseServer::pollAddIntegerVariable(INT variableArea, INT datablockNumber,
-                                                INT address, INT deviceID)
+HRESULT CDatabaseServer::pollAddIntegerVariable(INT variableArea, INT datablockNumber, INT address,
+                                                INT deviceID)
 {
-    if (database)
-        database->pollAddInt16(variableArea, datablockNumber, address, deviceID);
+    if (database) database->pollAddInt16(variableArea, datablockNumber, address, deviceID);
     return S_OK;
 }
 
@@ -222,8 +198,7 @@ HRESULT CDatabaseServer::pollAddStringVariable(INT variableArea, INT datablockNu
 
 HRESULT CDatabaseServer::pollStart()
 {
-    if (database)
-        database->pollStart();
+    if (database) database->pollStart();
     return S_OK;
 }
 
@@ -250,23 +225,20 @@ HRESULT CDatabaseServer::nySetupComm(INT link, CHAR* lpszIp, INT portNo, BYTE*, 
                                      BYTE enblLifeBit, CHAR* lpszLifeBitAddress, BYTE use32bitReg,
                                      BYTE useWordSwap, INT pollInterval, INT enable)
 {
-    if (!database)
-        return S_OK;
+    if (!database) return S_OK;
     MessageBox(nullptr, "TODO: Implementera siemensS7Rack och siemensS7Slot", "HMIKorvoPlcVar",
                MB_OK);
     // This older form takes over neither the Bluetooth address, SPP nor the default datablock.
-    const CommParam given =
-        makeParams(link, lpszIp, portNo, nullptr, 0, keepConnection, protocol, slaveID, 0,
-                   enblLifeBit, lpszLifeBitAddress, use32bitReg, useWordSwap, pollInterval, 0, 0,
-                   enable);
+    const CommParam given = makeParams(link, lpszIp, portNo, nullptr, 0, keepConnection, protocol,
+                                       slaveID, 0, enblLifeBit, lpszLifeBitAddress, use32bitReg,
+                                       useWordSwap, pollInterval, 0, 0, enable);
     database->applyParameters(given, 0, nullptr, false, false);
     return S_OK;
 }
 
 HRESULT CDatabaseServer::start()
 {
-    if (database)
-        database->start();
+    if (database) database->start();
     return S_OK;
 }
 
@@ -280,22 +252,19 @@ HRESULT CDatabaseServer::clearValidPolledBoolean(INT variableArea, INT datablock
 
 HRESULT CDatabaseServer::setPollInterval(INT pollInterval)
 {
-    if (database)
-        database->setPollInterval(pollInterval);
+    if (database) database->setPollInterval(pollInterval);
     return S_OK;
 }
 
 HRESULT CDatabaseServer::pollStop()
 {
-    if (database)
-        database->pollStop();
+    if (database) database->pollStop();
     return S_OK;
 }
 
 HRESULT CDatabaseServer::pollClearList()
 {
-    if (database)
-        database->pollClearList();
+    if (database) database->pollClearList();
     return S_OK;
 }
 
@@ -308,8 +277,8 @@ HRESULT CDatabaseServer::writeInt32(INT variableArea, INT datablockNumber, INT a
     return S_OK;
 }
 
-HRESULT CDatabaseServer::writeFloat(INT variableArea, INT datablockNumber, INT address,
-                                    FLOAT value, INT deviceID, BYTE* writeResult)
+HRESULT CDatabaseServer::writeFloat(INT variableArea, INT datablockNumber, INT address, FLOAT value,
+                                    INT deviceID, BYTE* writeResult)
 {
     if (database)
         put(writeResult,
@@ -318,25 +287,23 @@ HRESULT CDatabaseServer::writeFloat(INT variableArea, INT datablockNumber, INT a
 }
 
 HRESULT CDatabaseServer::nyNySetupComm(INT link, CHAR* lpszIp, INT portNo, BYTE* lpszMAC,
-                                       BYTE useSpp, BYTE keepConnection, INT protocol,
-                                       INT slaveID, INT S7DefaultDB, BYTE enblLifeBit,
-                                       CHAR* lpszLifeBitAddress, BYTE use32bitReg,
-                                       BYTE useWordSwap, INT pollInterval, INT S7Rack,
-                                       INT S7Slot, INT enable)
+                                       BYTE useSpp, BYTE keepConnection, INT protocol, INT slaveID,
+                                       INT S7DefaultDB, BYTE enblLifeBit, CHAR* lpszLifeBitAddress,
+                                       BYTE use32bitReg, BYTE useWordSwap, INT pollInterval,
+                                       INT S7Rack, INT S7Slot, INT enable)
 {
     if (database)
-        database->applyParameters(makeParams(link, lpszIp, portNo, lpszMAC, useSpp,
-                                             keepConnection, protocol, slaveID, S7DefaultDB,
-                                             enblLifeBit, lpszLifeBitAddress, use32bitReg,
-                                             useWordSwap, pollInterval, S7Rack, S7Slot, enable),
+        database->applyParameters(makeParams(link, lpszIp, portNo, lpszMAC, useSpp, keepConnection,
+                                             protocol, slaveID, S7DefaultDB, enblLifeBit,
+                                             lpszLifeBitAddress, use32bitReg, useWordSwap,
+                                             pollInterval, S7Rack, S7Slot, enable),
                                   0, nullptr, false, false);
     return S_OK;
 }
 
 HRESULT CDatabaseServer::isSwitchingPLC(BYTE* result)
 {
-    if (database)
-        put(result, database->isSwitchingPLC());
+    if (database) put(result, database->isSwitchingPLC());
     return S_OK;
 }
 
@@ -348,11 +315,9 @@ HRESULT CDatabaseServer::writeByte(INT variableArea, INT datablockNumber, INT ad
     return S_OK;
 }
 
-HRESULT CDatabaseServer::pollAddByteVariable(INT variableArea, INT datablockNumber,
-                                             INT bitAddress)
+HRESULT CDatabaseServer::pollAddByteVariable(INT variableArea, INT datablockNumber, INT bitAddress)
 {
-    if (database)
-        database->pollAddByte(variableArea, datablockNumber, bitAddress);
+    if (database) database->pollAddByte(variableArea, datablockNumber, bitAddress);
     return S_OK;
 }
 
@@ -373,11 +338,9 @@ HRESULT CDatabaseServer::hasValidPolledInt32(INT variableArea, INT datablockNumb
     return S_OK;
 }
 
-HRESULT CDatabaseServer::readByte(INT variableArea, INT datablockNumber, INT bitAddress,
-                                  INT* value)
+HRESULT CDatabaseServer::readByte(INT variableArea, INT datablockNumber, INT bitAddress, INT* value)
 {
-    if (database)
-        put(value, database->readByte(variableArea, datablockNumber, bitAddress));
+    if (database) put(value, database->readByte(variableArea, datablockNumber, bitAddress));
     return S_OK;
 }
 
@@ -386,30 +349,27 @@ HRESULT CDatabaseServer::getVariableDesignation(INT variableArea, INT datablockN
                                                 INT bufSize)
 {
     if (database)
-        putText(lpszDesignation,
-                database->variableDesignation(variableArea, datablockNumber, size, address,
-                                              deviceID),
-                bufSize);
+        copyBoundedText(
+            lpszDesignation, bufSize,
+            database->variableDesignation(variableArea, datablockNumber, size, address, deviceID));
     return S_OK;
 }
 
 HRESULT CDatabaseServer::setModbusMaxBlockSize(INT value)
 {
-    if (database)
-        database->setModbusMaxBlockSize(value);
+    if (database) database->setModbusMaxBlockSize(value);
     return S_OK;
 }
 
 HRESULT CDatabaseServer::setModbusOptimizerState(INT state)
 {
-    if (database)
-        database->setModbusOptimizerState(state);
+    if (database) database->setModbusOptimizerState(state);
     return S_OK;
 }
 
-HRESULT CDatabaseServer::pollAddBooleanVariableRegisterOffset(INT variabelArea,
-                                                              INT datablockNumber, INT bitAddress,
-                                                              INT offset, INT deviceID)
+HRESULT CDatabaseServer::pollAddBooleanVariableRegisterOffset(INT variabelArea, INT datablockNumber,
+                                                              INT bitAddress, INT offset,
+                                                              INT deviceID)
 {
     if (database)
         database->pollAddBooleanRegisterOffset(variabelArea, datablockNumber, bitAddress, offset,
@@ -417,14 +377,13 @@ HRESULT CDatabaseServer::pollAddBooleanVariableRegisterOffset(INT variabelArea,
     return S_OK;
 }
 
-HRESULT CDatabaseServer::hasValidPolledBooleanRegisterOffset(INT variableArea,
-                                                             INT datablockNumber, INT bitAddress,
-                                                             INT offset, INT deviceID,
-                                                             CHAR* isValid)
+HRESULT CDatabaseServer::hasValidPolledBooleanRegisterOffset(INT variableArea, INT datablockNumber,
+                                                             INT bitAddress, INT offset,
+                                                             INT deviceID, CHAR* isValid)
 {
     if (database)
-        put(isValid, database->hasValidPolledBooleanRegisterOffset(
-                         variableArea, datablockNumber, bitAddress, offset, deviceID));
+        put(isValid, database->hasValidPolledBooleanRegisterOffset(variableArea, datablockNumber,
+                                                                   bitAddress, offset, deviceID));
     return S_OK;
 }
 
@@ -440,71 +399,65 @@ HRESULT CDatabaseServer::readBooleanRegisterOffset(INT variableArea, INT datablo
 
 HRESULT CDatabaseServer::setEnableFC06State(INT state)
 {
-    if (database)
-        database->setEnableFC06State(state);
+    if (database) database->setEnableFC06State(state);
     return S_OK;
 }
 
-HRESULT CDatabaseServer::checkConnection_2023q1(
-    INT link, CHAR* lpszIp, INT portNo, BYTE* lpszMAC, BYTE useSpp, BYTE keepConnection,
-    INT protocol, INT slaveID, INT S7DefaultDB, BYTE enblLifeBit, CHAR* lpszLifeBitAddress,
-    BYTE use32bitReg, BYTE useWordSwap, INT pollInterval, INT S7Rack, INT S7Slot, INT enable,
-    void*, void*, INT channel, HWND hwnd)
+HRESULT CDatabaseServer::checkConnection_2023q1(INT link, CHAR* lpszIp, INT portNo, BYTE* lpszMAC,
+                                                BYTE useSpp, BYTE keepConnection, INT protocol,
+                                                INT slaveID, INT S7DefaultDB, BYTE enblLifeBit,
+                                                CHAR* lpszLifeBitAddress, BYTE use32bitReg,
+                                                BYTE useWordSwap, INT pollInterval, INT S7Rack,
+                                                INT S7Slot, INT enable, void*, void*, INT channel,
+                                                HWND hwnd)
 {
     if (database)
-        database->applyParameters(makeParams(link, lpszIp, portNo, lpszMAC, useSpp,
-                                             keepConnection, protocol, slaveID, S7DefaultDB,
-                                             enblLifeBit, lpszLifeBitAddress, use32bitReg,
-                                             useWordSwap, pollInterval, S7Rack, S7Slot, enable),
+        database->applyParameters(makeParams(link, lpszIp, portNo, lpszMAC, useSpp, keepConnection,
+                                             protocol, slaveID, S7DefaultDB, enblLifeBit,
+                                             lpszLifeBitAddress, use32bitReg, useWordSwap,
+                                             pollInterval, S7Rack, S7Slot, enable),
                                   channel, hwnd, false, false);
     return S_OK;
 }
 
 HRESULT CDatabaseServer::isReadyToRegisterPolling(CHAR* result)
 {
-    if (database)
-        put(result, database->isReadyToRegisterPolling());
+    if (database) put(result, database->isReadyToRegisterPolling());
     return S_OK;
 }
 
 HRESULT CDatabaseServer::stop()
 {
-    if (database)
-        database->stop();
+    if (database) database->stop();
     return S_OK;
 }
 
 HRESULT CDatabaseServer::requestFinalShutdownComm()
 {
-    if (database)
-        database->requestFinalShutdown();
+    if (database) database->requestFinalShutdown();
     return S_OK;
 }
 
 HRESULT CDatabaseServer::completeFinalShutdownComm()
 {
-    if (database)
-        database->waitForSupervisorEnd();
+    if (database) database->waitForSupervisorEnd();
     return S_OK;
 }
 
 HRESULT CDatabaseServer::setAlwaysReadFullBytes(INT state)
 {
-    if (database)
-        database->setAlwaysReadFullBytes(state);
+    if (database) database->setAlwaysReadFullBytes(state);
     return S_OK;
 }
 
 HRESULT CDatabaseServer::setDisconnectOnRxTimeout(INT state)
 {
-    if (database)
-        database->setDisconnectOnRxTimeout(state);
+    if (database) database->setDisconnectOnRxTimeout(state);
     return S_OK;
 }
 
 HRESULT CDatabaseServer::getLastErrorForWrite(CHAR* lpszErrorMessage, INT size)
 {
-    if (database && lpszErrorMessage)
-        database->takeLastErrorForWrite(lpszErrorMessage, size);
+    if (database && lpszErrorMessage) database->takeLastErrorForWrite(lpszErrorMessage, size);
     return S_OK;
 }

@@ -36,13 +36,13 @@ void CommParam::takeSelected(const CommParam& given)
 
 bool CommParam::sameConnection(const CommParam& other) const
 {
-    return link == other.link && std::strcmp(lpszIp, other.lpszIp) == 0
-        && portNo == other.portNo && std::strcmp(lpszMAC, other.lpszMAC) == 0
-        && useSpp == other.useSpp && protocol == other.protocol && slaveID == other.slaveID
-        && S7DefaultDB == other.S7DefaultDB && enblLifeBit == other.enblLifeBit
-        && strcasecmp(lpszLifeBitAddress, other.lpszLifeBitAddress) == 0
-        && use32bitReg == other.use32bitReg && useWordSwap == other.useWordSwap
-        && S7Rack == other.S7Rack && S7Slot == other.S7Slot;
+    return link == other.link && std::strcmp(lpszIp, other.lpszIp) == 0 && portNo == other.portNo &&
+           std::strcmp(lpszMAC, other.lpszMAC) == 0 && useSpp == other.useSpp &&
+           protocol == other.protocol && slaveID == other.slaveID &&
+           S7DefaultDB == other.S7DefaultDB && enblLifeBit == other.enblLifeBit &&
+           strcasecmp(lpszLifeBitAddress, other.lpszLifeBitAddress) == 0 &&
+           use32bitReg == other.use32bitReg && useWordSwap == other.useWordSwap &&
+           S7Rack == other.S7Rack && S7Slot == other.S7Slot;
 }
 
 void CommParam::resetDefaults()

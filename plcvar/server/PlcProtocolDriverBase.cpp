@@ -1,17 +1,19 @@
 #include "plcvar/server/PlcProtocolDriverBase.h"
 
+#include "plcvar/server/BoundedText.h"
+
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 
 const char* PlcProtocolDriverBase::areaMessageName(int area)
 {
-    static const char* const names[16] = {
-        "Default", "Datablocks", "Inputs", "Memories", "Outputs", "Registers",
-        "System", "Local", "Analog inputs (AI)", "Constants", "Objects",
-        "Registers using offset", "Counters", "Timers", "Spare 14", "Spare 15"};
-    if (area < 0 || area > 15)
-        return "Unknown";
+    static const char* const names[16] = {"Default",   "Datablocks", "Inputs",
+                                          "Memories",  "Outputs",    "Registers",
+                                          "System",    "Local",      "Analog inputs (AI)",
+                                          "Constants", "Objects",    "Registers using offset",
+                                          "Counters",  "Timers",     "Spare 14",
+                                          "Spare 15"};
+    if (area < 0 || area > 15) return "Unknown";
     return names[area];
 }
 
@@ -33,12 +35,6 @@ void PlcProtocolDriverBase::clearLastWriteError()
 void PlcProtocolDriverBase::takeLastWriteError(char* buffer, int size)
 {
     std::lock_guard<std::mutex> guard(lastWriteErrorLock);
-    if (buffer && size > 0) {
-        std::size_t n = std::strlen(lastWriteError);
-        if (n > static_cast<std::size_t>(size - 1))
-            n = static_cast<std::size_t>(size - 1);
-        std::memcpy(buffer, lastWriteError, n);
-        buffer[n] = '\0';
-    }
+    copyBoundedText(buffer, size, lastWriteError);
     lastWriteError[0] = '\0';
 }

@@ -4,10 +4,24 @@
 #include "plcvar/server/CommParam.h"
 #include "plcvar/server/PlcProtocolDriverBase.h"
 
+#include <mutex>
+
 // Driver headers go here, one line per driver.
+
+namespace {
+
+std::mutex creatorLock;
+PlcProtocolDriverFactory::Creator replacement;
+
+} // namespace
 
 std::unique_ptr<PlcProtocolDriverBase> PlcProtocolDriverFactory::create(const CommParam& params)
 {
+    {
+        std::lock_guard<std::mutex> guard(creatorLock);
+        if (replacement)
+            return replacement(params);
+    }
     switch (params.protocol) {
     // One case per protocol code that has a driver, e.g.
     //   case PLC_PROTOCOL_MODBUS_TCP_CLASS0:
@@ -16,4 +30,10 @@ std::unique_ptr<PlcProtocolDriverBase> PlcProtocolDriverFactory::create(const Co
         // None, RREX, Fetch/Write, SattBus COMLI, the Class 2 codes and unknown codes.
         return nullptr;
     }
+}
+
+void PlcProtocolDriverFactory::setCreator(Creator creator)
+{
+    std::lock_guard<std::mutex> guard(creatorLock);
+    replacement = std::move(creator);
 }

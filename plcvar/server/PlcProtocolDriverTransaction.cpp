@@ -105,10 +105,11 @@ bool PlcProtocolDriverTransaction::getLastWriteError(char* buffer, int size)
 void PlcProtocolDriverTransaction::statisticsTick(std::uint32_t elapsedMilliseconds)
 {
     elapsedAccumulator += elapsedMilliseconds;
-    if (elapsedAccumulator < 1000)
-        return;
-    pollsPerSecond.store(static_cast<std::uint32_t>(pollsThisSecond * 1000ull / elapsedAccumulator));
-    bytesPerSecond.store(static_cast<std::uint32_t>(bytesThisSecond * 1000ull / elapsedAccumulator));
+    if (elapsedAccumulator < 1000) return;
+    pollsPerSecond.store(
+        static_cast<std::uint32_t>(pollsThisSecond * 1000ull / elapsedAccumulator));
+    bytesPerSecond.store(
+        static_cast<std::uint32_t>(bytesThisSecond * 1000ull / elapsedAccumulator));
     pollsThisSecond = 0;
     bytesThisSecond = 0;
     elapsedAccumulator = 0;
@@ -119,8 +120,7 @@ bool PlcProtocolDriverTransaction::placeWriteAndWait(CommunicationAreaBase& requ
                                                      const char* shutdownAreaName)
 {
     std::lock_guard<std::mutex> guard(writeLock);
-    if (request.pending.load())
-        return false;
+    if (request.pending.load()) return false;
     fill();
     writeStartTime.store(GetTickCount());
     request.failed.store(0);
@@ -144,8 +144,7 @@ void PlcProtocolDriverTransaction::completeWrite(CommunicationAreaBase& request,
         const std::uint32_t duration = GetTickCount() - writeStartTime.load();
         completedWrites.fetch_add(1);
         lastWriteDuration.store(duration);
-        if (duration > longestWriteDuration.load())
-            longestWriteDuration.store(duration);
+        if (duration > longestWriteDuration.load()) longestWriteDuration.store(duration);
     }
     request.failed.store(failed ? 1 : 0);
     request.pending.store(0);

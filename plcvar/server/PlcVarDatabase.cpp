@@ -1,6 +1,7 @@
 #include "plcvar/server/PlcVarDatabase.h"
 
 #include "plcvar/interface/IDatabaseServer.h"
+#include "plcvar/server/BoundedText.h"
 #include "plcvar/links/PlcConnectionBluetooth.h"
 #include "plcvar/links/PlcConnectionWiFi_NonBlocking.h"
 #include "plcvar/server/PlcProtocolDriverBase.h"
@@ -73,8 +74,7 @@ void PlcVarDatabase::applyParameters(const CommParam& given, int channel, HWND w
     {
         std::lock_guard<std::mutex> guard(parameterLock);
         lastGiven = given;
-        if (resetDefaultsFirst)
-            defaults.resetDefaults();
+        if (resetDefaultsFirst) defaults.resetDefaults();
         work = defaults;
         work.takeSelected(given);
         if (forceRebuild || !work.sameConnection(active)) {
@@ -90,18 +90,15 @@ void PlcVarDatabase::applyParameters(const CommParam& given, int channel, HWND w
 
 int PlcVarDatabase::parseLifeBitAddress(const char* text)
 {
-    if (!text)
-        return -1;
+    if (!text) return -1;
     while (std::isspace(static_cast<unsigned char>(*text)))
         ++text;
-    if (*text < '0' || *text > '7')
-        return -1;
+    if (*text < '0' || *text > '7') return -1;
     char* end = nullptr;
     const long value = std::strtol(text, &end, 8);
     while (std::isspace(static_cast<unsigned char>(*end)))
         ++end;
-    if (*end != '\0' || value > 0x7FFFFFFF)
-        return -1;
+    if (*end != '\0' || value > 0x7FFFFFFF) return -1;
     return static_cast<int>(value);
 }
 
@@ -126,13 +123,10 @@ void PlcVarDatabase::supervisorThread()
             reconfigurationRequest.store(0);
             teardownStep();
             // Nothing is built after a final teardown, so there is nothing to pause for.
-            if (finalShutdownRequest.load())
-                break;
+            if (finalShutdownRequest.load()) break;
             Sleep(1000);
-            if (reconfigurationRequest.load() && !finalShutdownRequest.load())
-                continue;
-            if (finalShutdownRequest.load())
-                break;
+            if (reconfigurationRequest.load() && !finalShutdownRequest.load()) continue;
+            if (finalShutdownRequest.load()) break;
             setupStep(false);
             Sleep(100);
         }
@@ -145,8 +139,7 @@ void PlcVarDatabase::supervisorThread()
 void PlcVarDatabase::postRegistrationNotice()
 {
     std::lock_guard<std::mutex> guard(notificationLock);
-    if (!notifyWindow || !isConnected() || !currentDriver())
-        return;
+    if (!notifyWindow || !isConnected() || !currentDriver()) return;
     readyToRegister.store(1);
     // A window that has gone away makes the post fail; the notice is simply lost then.
     PostMessage(notifyWindow, WM_PLCVAR_REGISTER_POLLING, static_cast<WPARAM>(notifyChannel), 0);
@@ -174,8 +167,7 @@ void PlcVarDatabase::setupStep(bool loadDefaults)
     }
 
     // Only this thread replaces the link while no communication thread runs.
-    if (link)
-        guarded([&] { link->disconnect(); });
+    if (link) guarded([&] { link->disconnect(); });
     {
         std::lock_guard<std::mutex> guard(linkLock);
         switch (params.link) {
@@ -186,9 +178,7 @@ void PlcVarDatabase::setupStep(bool loadDefaults)
             link = std::make_unique<PlcConnectionWiFi_NonBlocking>(params.lpszIp, params.portNo);
             break;
         case PLC_LINK_NONE:
-        case PLC_LINK_UDPIP:
-            link.reset();
-            break;
+        case PLC_LINK_UDPIP: link.reset(); break;
         default:
             // Serial and unknown links are not handled: the slot stays as it is.
             break;
@@ -201,8 +191,7 @@ void PlcVarDatabase::setupStep(bool loadDefaults)
         std::lock_guard<std::mutex> guard(driverLock);
         driver = std::move(created);
     }
-    if (params.enblLifeBit)
-        lifeBitAddress.store(parseLifeBitAddress(params.lpszLifeBitAddress));
+    if (params.enblLifeBit) lifeBitAddress.store(parseLifeBitAddress(params.lpszLifeBitAddress));
 
     stopCommunication.store(0);
     stopLifeBit.store(0);
@@ -221,8 +210,7 @@ void PlcVarDatabase::setupStep(bool loadDefaults)
 void PlcVarDatabase::teardownStep()
 {
     std::lock_guard<std::mutex> step(stepLock);
-    if (!communication.joinable())
-        return;
+    if (!communication.joinable()) return;
     running.store(0);
     shuttingDown.store(1);
     notSetUp.store(1);
@@ -241,8 +229,7 @@ void PlcVarDatabase::teardownStep()
             current = link.get();
         }
         std::lock_guard<std::mutex> guard(abortLock);
-        if (current)
-            guarded([&] { current->abort(); });
+        if (current) guarded([&] { current->abort(); });
     }
 
     stopCommunication.store(1);
@@ -254,8 +241,7 @@ void PlcVarDatabase::teardownStep()
 
     {
         std::lock_guard<std::mutex> guard(linkLock);
-        if (link)
-            guarded([&] { link->disconnect(); });
+        if (link) guarded([&] { link->disconnect(); });
     }
     Sleep(100);
 
@@ -272,10 +258,8 @@ void PlcVarDatabase::communicationThread()
     Sleep(100);
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
     while (!stopCommunication.load()) {
-        if (link && pollingEnabled.load())
-            guarded([&] { link->service(); });
-        if (current && link)
-            guarded([&] { current->process(link.get(), running.load() != 0); });
+        if (link && pollingEnabled.load()) guarded([&] { link->service(); });
+        if (current && link) guarded([&] { current->process(link.get(), running.load() != 0); });
         Sleep(10);
         if (!pollingEnabled.load()) {
             if (current) {
@@ -284,12 +268,10 @@ void PlcVarDatabase::communicationThread()
                     current->stopHook();
                 });
             }
-            if (link)
-                guarded([&] { link->disconnect(); });
+            if (link) guarded([&] { link->disconnect(); });
         }
     }
-    if (link)
-        guarded([&] { link->disconnect(); });
+    if (link) guarded([&] { link->disconnect(); });
     {
         std::lock_guard<std::mutex> guard(linkLock);
         link.reset();
@@ -308,8 +290,7 @@ void PlcVarDatabase::lifeBitThread()
 
 void PlcVarDatabase::lifeBitTick()
 {
-    if (shuttingDown.load() || notSetUp.load())
-        return;
+    if (shuttingDown.load() || notSetUp.load()) return;
     const bool connected = isConnected();
     if (connected) {
         if (wasConnected.load())
@@ -318,8 +299,7 @@ void PlcVarDatabase::lifeBitTick()
             linkTicks.store(0);
     }
     wasConnected.store(connected ? 1 : 0);
-    if (!lifeBitEnabled() || !started.load() || !connected)
-        return;
+    if (!lifeBitEnabled() || !started.load() || !connected) return;
 
     const bool isRunningNow = running.load() != 0;
     if (isRunningNow) {
@@ -329,8 +309,7 @@ void PlcVarDatabase::lifeBitTick()
         lifeBitWord.fetch_or(2);
     }
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
-    if (!current)
-        return;
+    if (!current) return;
     guarded([&] {
         if (isRunningNow) {
             current->writeLifeBitWord(0, 0, lifeBitAddress.load(), lifeBitWord.load(), 0);
@@ -370,8 +349,7 @@ void PlcVarDatabase::waitForSupervisorEnd()
 
 bool PlcVarDatabase::isConnected()
 {
-    if (shuttingDown.load() || notSetUp.load())
-        return false;
+    if (shuttingDown.load() || notSetUp.load()) return false;
     std::lock_guard<std::mutex> guard(linkLock);
     return link && link->isConnected();
 }
@@ -385,6 +363,12 @@ std::shared_ptr<PlcProtocolDriverBase> PlcVarDatabase::currentDriver() const
 {
     std::lock_guard<std::mutex> guard(driverLock);
     return driver;
+}
+
+template <typename Call> void PlcVarDatabase::withDriver(Call call)
+{
+    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
+        guarded([&] { call(*current); });
 }
 
 bool PlcVarDatabase::linkExists()
@@ -426,8 +410,9 @@ bool PlcVarDatabase::systemBit(int bitAddress, bool& value)
     switch (bitAddress) {
     case REG_DRIVER_STATE: {
         const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
-        const bool driverUp =
-            current && guarded(0, [&] { return current->readSystemRegister(REG_DRIVER_STATE); }) == 1;
+        const bool driverUp = current && guarded(0, [&] {
+                                             return current->readSystemRegister(REG_DRIVER_STATE);
+                                         }) == 1;
         value = driverUp && linkSystemRegister(REG_LINK_CONNECTED) == 1;
         return true;
     }
@@ -441,31 +426,25 @@ bool PlcVarDatabase::systemBit(int bitAddress, bool& value)
 
 bool PlcVarDatabase::readBoolean(int area, int db, int bitAddress, int device)
 {
-    if (area == PLC_AREA_CONST)
-        return bitAddress != 0;
-    if (isLocalBit(area, bitAddress))
-        return (local[bitAddress >> 4] >> (bitAddress & 15)) & 1;
+    if (area == PLC_AREA_CONST) return bitAddress != 0;
+    if (isLocalBit(area, bitAddress)) return (local[bitAddress >> 4] >> (bitAddress & 15)) & 1;
     bool value = false;
-    if (area == PLC_AREA_SYSTEM && systemBit(bitAddress, value))
-        return value;
-    if (!isRunning() || !isConnected())
-        return false;
+    if (area == PLC_AREA_SYSTEM && systemBit(bitAddress, value)) return value;
+    if (!isRunning() || !isConnected()) return false;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
-    return current && guarded(false, [&] { return current->readBoolean(area, db, bitAddress, device); });
+    return current &&
+           guarded(false, [&] { return current->readBoolean(area, db, bitAddress, device); });
 }
 
 int PlcVarDatabase::readRegister(int area, int db, int address, int device)
 {
-    if (isLocalRegister(area, address, LOCAL_REGISTERS - 1))
-        return local[address] & 0xFFFF;
-    if (isDatabaseRegisterArea(area)
-        && (address == REG_PROTOCOL || address == REG_LIFE_BIT_ENABLED
-            || address == REG_LIFE_BIT_REGISTER || address == REG_LINK_TICKS))
+    if (isLocalRegister(area, address, LOCAL_REGISTERS - 1)) return local[address] & 0xFFFF;
+    if (isDatabaseRegisterArea(area) &&
+        (address == REG_PROTOCOL || address == REG_LIFE_BIT_ENABLED ||
+         address == REG_LIFE_BIT_REGISTER || address == REG_LINK_TICKS))
         return databaseSystemRegister(address);
-    if (address >= REG_FIRST_LINK)
-        return linkSystemRegister(address);
-    if (!isRunning())
-        return 0;
+    if (address >= REG_FIRST_LINK) return linkSystemRegister(address);
+    if (!isRunning()) return 0;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
     return current ? guarded(0, [&] { return current->readInt16(area, db, address, device); }) : 0;
 }
@@ -473,10 +452,9 @@ int PlcVarDatabase::readRegister(int area, int db, int address, int device)
 int PlcVarDatabase::readDoubleRegister(int area, int db, int address, int device)
 {
     if (isLocalRegister(area, address, LOCAL_REGISTERS - 2))
-        return static_cast<int>((static_cast<std::uint32_t>(local[address]) << 16)
-                                | (static_cast<std::uint32_t>(local[address + 1]) & 0xFFFF));
-    if (!isRunning() || !isConnected())
-        return 0;
+        return static_cast<int>((static_cast<std::uint32_t>(local[address]) << 16) |
+                                (static_cast<std::uint32_t>(local[address + 1]) & 0xFFFF));
+    if (!isRunning() || !isConnected()) return 0;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
     return current ? guarded(0, [&] { return current->readInt32(area, db, address, device); }) : 0;
 }
@@ -485,8 +463,7 @@ std::string PlcVarDatabase::readString(int area, int db, int address, int maxLen
                                        int device)
 {
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
-    if (!isRunning() || !current)
-        return {};
+    if (!isRunning() || !current) return {};
     return guarded(std::string(), [&] {
         return current->readString(area, db, address, maxLength, charSet, device);
     });
@@ -494,8 +471,7 @@ std::string PlcVarDatabase::readString(int area, int db, int address, int maxLen
 
 int PlcVarDatabase::readByte(int area, int db, int address)
 {
-    if (!isRunning())
-        return 0;
+    if (!isRunning()) return 0;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
     return current ? guarded(0, [&] { return current->readByte(area, db, address); }) : 0;
 }
@@ -503,19 +479,16 @@ int PlcVarDatabase::readByte(int area, int db, int address)
 bool PlcVarDatabase::readBooleanRegisterOffset(int area, int db, int bitAddress, int offset,
                                                int device)
 {
-    if (area == PLC_AREA_CONST)
-        return bitAddress != 0;
-    if (isLocalBit(area, bitAddress))
-        return (local[bitAddress >> 4] >> (bitAddress & 15)) & 1;
+    if (area == PLC_AREA_CONST) return bitAddress != 0;
+    if (isLocalBit(area, bitAddress)) return (local[bitAddress >> 4] >> (bitAddress & 15)) & 1;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
     if (area == PLC_AREA_SYSTEM) {
         bool value = false;
-        if (bitAddress != REG_LIFE_BIT_ENABLED && systemBit(bitAddress, value))
-            return value;
+        if (bitAddress != REG_LIFE_BIT_ENABLED && systemBit(bitAddress, value)) return value;
         if (bitAddress == REG_TRANSACTION_OUTSTANDING)
             return current && guarded(0, [&] {
-                       return current->readSystemRegister(REG_TRANSACTION_OUTSTANDING);
-                   }) == 1;
+                                  return current->readSystemRegister(REG_TRANSACTION_OUTSTANDING);
+                              }) == 1;
         const int reg = readRegister(PLC_AREA_SYSTEM, db, offset + (bitAddress >> 4), device);
         return (reg >> (bitAddress & 15)) & 1;
     }
@@ -530,8 +503,7 @@ bool PlcVarDatabase::hasValidPolledBoolean(int area, int db, int bitAddress, int
 {
     if (area == PLC_AREA_SYSTEM || area == PLC_AREA_CONST || isLocalBit(area, bitAddress))
         return true;
-    if (!isRunning() || !isConnected())
-        return false;
+    if (!isRunning() || !isConnected()) return false;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
     return current && guarded(false, [&] {
                return current->hasValidPolledBoolean(area, db, bitAddress, device);
@@ -540,49 +512,41 @@ bool PlcVarDatabase::hasValidPolledBoolean(int area, int db, int bitAddress, int
 
 bool PlcVarDatabase::hasValidPolledInt16(int area, int db, int address, int device)
 {
-    if (isLocalRegister(area, address, LOCAL_REGISTERS - 1))
-        return true;
+    if (isLocalRegister(area, address, LOCAL_REGISTERS - 1)) return true;
     if (area == PLC_AREA_SYSTEM && address <= 0xFFFF) {
-        if (address >= REG_FIRST_LINK)
-            return linkExists();
-        if (address >= REG_FIRST_DRIVER)
-            return currentDriver() != nullptr;
+        if (address >= REG_FIRST_LINK) return linkExists();
+        if (address >= REG_FIRST_DRIVER) return currentDriver() != nullptr;
         return true;
     }
-    if (!isRunning() || !isConnected())
-        return false;
+    if (!isRunning() || !isConnected()) return false;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
-    return current && guarded(false, [&] {
-               return current->hasValidPolledInt16(area, db, address, device);
-           });
+    return current &&
+           guarded(false, [&] { return current->hasValidPolledInt16(area, db, address, device); });
 }
 
 bool PlcVarDatabase::hasValidPolledInt32(int area, int db, int address, int device)
 {
-    if (isLocalRegister(area, address, LOCAL_REGISTERS - 1)
-        || (area == PLC_AREA_SYSTEM && address <= 0xFFFF))
+    if (isLocalRegister(area, address, LOCAL_REGISTERS - 1) ||
+        (area == PLC_AREA_SYSTEM && address <= 0xFFFF))
         return true;
-    if (!isRunning() || !isConnected())
-        return false;
+    if (!isRunning() || !isConnected()) return false;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
-    return current && guarded(false, [&] {
-               return current->hasValidPolledInt32(area, db, address, device);
-           });
+    return current &&
+           guarded(false, [&] { return current->hasValidPolledInt32(area, db, address, device); });
 }
 
 bool PlcVarDatabase::hasValidPolledByte(int area, int db, int address)
 {
-    if (!isRunning() || !isConnected())
-        return false;
+    if (!isRunning() || !isConnected()) return false;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
-    return current && guarded(false, [&] { return current->hasValidPolledByte(area, db, address); });
+    return current &&
+           guarded(false, [&] { return current->hasValidPolledByte(area, db, address); });
 }
 
 bool PlcVarDatabase::hasValidPolledBooleanRegisterOffset(int area, int db, int bitAddress,
                                                          int offset, int device)
 {
-    if (area == PLC_AREA_SYSTEM)
-        return true;
+    if (area == PLC_AREA_SYSTEM) return true;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
     return current && guarded(false, [&] {
                return current->hasValidPolledBooleanRegisterOffset(area, db, bitAddress, offset,
@@ -592,106 +556,92 @@ bool PlcVarDatabase::hasValidPolledBooleanRegisterOffset(int area, int db, int b
 
 void PlcVarDatabase::clearValidPolledBoolean(int area, int db, int bitAddress, int device)
 {
-    if (!isConnected())
-        return;
-    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
-        guarded([&] { current->clearValidPolledBoolean(area, db, bitAddress, device); });
+    if (!isConnected()) return;
+    withDriver(
+        [&](PlcProtocolDriverBase& d) { d.clearValidPolledBoolean(area, db, bitAddress, device); });
 }
 
 // ---- registrations and driver settings ----
 
 void PlcVarDatabase::pollAddBoolean(int area, int db, int bitAddress, int device)
 {
-    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
-        guarded([&] { current->pollAddBoolean(area, db, bitAddress, device); });
+    withDriver([&](PlcProtocolDriverBase& d) { d.pollAddBoolean(area, db, bitAddress, device); });
 }
 
 void PlcVarDatabase::pollAddBooleanRegisterOffset(int area, int db, int bitAddress, int offset,
                                                   int device)
 {
-    if (area == PLC_AREA_SYSTEM)
-        return;
-    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
-        guarded([&] { current->pollAddBooleanRegisterOffset(area, db, bitAddress, offset, device); });
+    if (area == PLC_AREA_SYSTEM) return;
+    withDriver([&](PlcProtocolDriverBase& d) {
+        d.pollAddBooleanRegisterOffset(area, db, bitAddress, offset, device);
+    });
 }
 
 void PlcVarDatabase::pollAddInt16(int area, int db, int address, int device)
 {
-    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
-        guarded([&] { current->pollAddInt16(area, db, address, device); });
+    withDriver([&](PlcProtocolDriverBase& d) { d.pollAddInt16(area, db, address, device); });
 }
 
 void PlcVarDatabase::pollAddInt32(int area, int db, int address, int device)
 {
-    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
-        guarded([&] { current->pollAddInt32(area, db, address, device); });
+    withDriver([&](PlcProtocolDriverBase& d) { d.pollAddInt32(area, db, address, device); });
 }
 
 void PlcVarDatabase::pollAddString(int area, int db, int address, int maxLength, int device)
 {
-    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
-        guarded([&] { current->pollAddString(area, db, address, maxLength, device); });
+    withDriver(
+        [&](PlcProtocolDriverBase& d) { d.pollAddString(area, db, address, maxLength, device); });
 }
 
 void PlcVarDatabase::pollAddByte(int area, int db, int address)
 {
-    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
-        guarded([&] { current->pollAddByte(area, db, address); });
+    withDriver([&](PlcProtocolDriverBase& d) { d.pollAddByte(area, db, address); });
 }
 
 void PlcVarDatabase::pollStart()
 {
-    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
-        guarded([&] { current->pollStart(); });
+    withDriver([&](PlcProtocolDriverBase& d) { d.pollStart(); });
     readyToRegister.store(0);
 }
 
 void PlcVarDatabase::pollStop()
 {
-    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
-        guarded([&] { current->pollStop(); });
+    withDriver([&](PlcProtocolDriverBase& d) { d.pollStop(); });
 }
 
 void PlcVarDatabase::pollClearList()
 {
-    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
-        guarded([&] { current->pollClearList(); });
+    withDriver([&](PlcProtocolDriverBase& d) { d.pollClearList(); });
 }
 
 void PlcVarDatabase::setPollInterval(int milliseconds)
 {
-    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
-        guarded([&] { current->setPollInterval(milliseconds); });
+    withDriver([&](PlcProtocolDriverBase& d) { d.setPollInterval(milliseconds); });
 }
 
 void PlcVarDatabase::setModbusMaxBlockSize(int value)
 {
-    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
-        guarded([&] { current->setMaxBlockSize(value); });
+    withDriver([&](PlcProtocolDriverBase& d) { d.setMaxBlockSize(value); });
 }
 
 void PlcVarDatabase::setModbusOptimizerState(int state)
 {
-    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
-        guarded([&] { current->setOptimizerState(state); });
+    withDriver([&](PlcProtocolDriverBase& d) { d.setOptimizerState(state); });
 }
 
 void PlcVarDatabase::setEnableFC06State(int state)
 {
-    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
-        guarded([&] { current->setEnableFC06State(state); });
+    withDriver([&](PlcProtocolDriverBase& d) { d.setEnableFC06State(state); });
 }
 
 void PlcVarDatabase::setAlwaysReadFullBytes(int state)
 {
-    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
-        guarded([&] { current->setAlwaysReadFullBytes(state); });
+    withDriver([&](PlcProtocolDriverBase& d) { d.setAlwaysReadFullBytes(state); });
 }
 
 void PlcVarDatabase::setDisconnectOnRxTimeout(int state)
 {
-    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
-        guarded([&] { current->setDisconnectOnRxTimeout(state); });
+    withDriver([&](PlcProtocolDriverBase& d) { d.setDisconnectOnRxTimeout(state); });
 }
 
 // ---- writes ----
@@ -722,8 +672,7 @@ std::shared_ptr<PlcProtocolDriverBase> PlcVarDatabase::precheckedDriver()
         failure = "Protocol driver not connected";
     else if (!running.load())
         failure = "Protocol driver not running";
-    if (!failure)
-        return current;
+    if (!failure) return current;
     setLastWriteError(failure);
     return nullptr;
 }
@@ -737,7 +686,9 @@ bool PlcVarDatabase::writeBoolean(int area, int db, int bitAddress, int state, i
         return true;
     }
     const std::shared_ptr<PlcProtocolDriverBase> checked = precheckedDriver();
-    return checked && guarded(false, [&] { return checked->writeBoolean(area, db, bitAddress, state, device); });
+    return checked && guarded(false, [&] {
+               return checked->writeBoolean(area, db, bitAddress, state, device);
+           });
 }
 
 bool PlcVarDatabase::writeInt16(int area, int db, int address, int value, int device)
@@ -754,13 +705,14 @@ bool PlcVarDatabase::writeInt16(int area, int db, int address, int value, int de
         linkTicks.store(value);
         return true;
     }
-    if (address >= REG_FIRST_LINK)
-        return false;
+    if (address >= REG_FIRST_LINK) return false;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
     if (address >= REG_FIRST_DRIVER && current)
-        return guarded(false, [&] { return current->writeInt16(area, db, address, value, device); });
+        return guarded(false,
+                       [&] { return current->writeInt16(area, db, address, value, device); });
     const std::shared_ptr<PlcProtocolDriverBase> checked = precheckedDriver();
-    return checked && guarded(false, [&] { return checked->writeInt16(area, db, address, value, device); });
+    return checked &&
+           guarded(false, [&] { return checked->writeInt16(area, db, address, value, device); });
 }
 
 bool PlcVarDatabase::writeInt32(int area, int db, int address, int value, int device)
@@ -778,13 +730,14 @@ bool PlcVarDatabase::writeInt32(int area, int db, int address, int value, int de
         linkTicks.store(value);
         return true;
     }
-    if (address >= REG_FIRST_LINK)
-        return false;
+    if (address >= REG_FIRST_LINK) return false;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
     if (address >= REG_FIRST_DRIVER && current)
-        return guarded(false, [&] { return current->writeInt32(area, db, address, value, device); });
+        return guarded(false,
+                       [&] { return current->writeInt32(area, db, address, value, device); });
     const std::shared_ptr<PlcProtocolDriverBase> checked = precheckedDriver();
-    return checked && guarded(false, [&] { return checked->writeInt32(area, db, address, value, device); });
+    return checked &&
+           guarded(false, [&] { return checked->writeInt32(area, db, address, value, device); });
 }
 
 bool PlcVarDatabase::writeFloat(int area, int db, int address, float value, int device)
@@ -797,13 +750,13 @@ bool PlcVarDatabase::writeFloat(int area, int db, int address, float value, int 
         return true;
     }
     const std::shared_ptr<PlcProtocolDriverBase> checked = precheckedDriver();
-    return checked && guarded(false, [&] { return checked->writeFloat(area, db, address, value, device); });
+    return checked &&
+           guarded(false, [&] { return checked->writeFloat(area, db, address, value, device); });
 }
 
 bool PlcVarDatabase::writeByte(int area, int db, int address, int value)
 {
-    if (static_cast<unsigned>(value) >= 256)
-        return false;
+    if (static_cast<unsigned>(value) >= 256) return false;
     const std::shared_ptr<PlcProtocolDriverBase> checked = precheckedDriver();
     return checked && guarded(false, [&] { return checked->writeByte(area, db, address, value); });
 }
@@ -811,26 +764,18 @@ bool PlcVarDatabase::writeByte(int area, int db, int address, int value)
 bool PlcVarDatabase::takeLastErrorForWrite(char* buffer, int size)
 {
     if (lastWriteError[0] != '\0') {
-        if (size > 0) {
-            std::size_t n = std::strlen(lastWriteError);
-            if (n > static_cast<std::size_t>(size - 1))
-                n = static_cast<std::size_t>(size - 1);
-            std::memcpy(buffer, lastWriteError, n);
-            buffer[n] = '\0';
-        }
+        copyBoundedText(buffer, size, lastWriteError);
         lastWriteError[0] = '\0';
         return true;
     }
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
-    if (!current)
-        return false;
+    if (!current) return false;
     return guarded(false, [&] { return current->getLastWriteError(buffer, size); });
 }
 
 // ---- designations ----
 
-std::string PlcVarDatabase::variableDesignation(int area, int db, int size, int address,
-                                                int device)
+std::string PlcVarDatabase::variableDesignation(int area, int db, int size, int address, int device)
 {
     char text[64];
     if (area == PLC_AREA_SYSTEM) {
@@ -847,8 +792,7 @@ std::string PlcVarDatabase::variableDesignation(int area, int db, int size, int 
         return text;
     }
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
-    if (!current)
-        return "NULL";
+    if (!current) return "NULL";
     return guarded(std::string("?"), [&] {
         return current->getVariableDesignation(area, db, size, address, device);
     });

@@ -110,10 +110,13 @@ private:
     void lifeBitTick();
     void postRegistrationNotice();
 
-    // The write precheck: the driver when every test passes, else null with the last write error set.
+    // The write precheck: the driver when every test passes, else null with the last write error
+    // set.
     std::shared_ptr<PlcProtocolDriverBase> precheckedDriver();
     void setLastWriteError(const char* text);
     std::shared_ptr<PlcProtocolDriverBase> currentDriver() const;
+    // Runs call on the driver when one exists; exceptions from it are ignored.
+    template <typename Call> void withDriver(Call call);
     bool lifeBitEnabled() const;
     void setLifeBitEnabled(bool enabled);
     int linkSystemRegister(int index);
