@@ -61,6 +61,9 @@ function(korvo_add_test)
   if("gui" IN_LIST T_LABELS)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
+  # Test discovery runs the executable at build time, outside CTest's environment: a widget test
+  # needs the offscreen platform there too.
+  set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "env;QT_QPA_PLATFORM=offscreen")
   include(GoogleTest)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
