@@ -21,6 +21,9 @@ public:
         QString extension;  // default extension without dot, added when the user types none
     };
 
+    // The caption of most message boxes.
+    static constexpr const char* programName = "HMI Korvo Studio";
+
     virtual ~TInteraction();
 
     // style: MB_* buttons and icon from platform/WinTypes.h; returns IDOK, IDCANCEL, IDYES, IDNO.

@@ -1,0 +1,600 @@
+#include "TTestKind.h"
+
+#include "platform/WinTypes.h"
+#include "studio/document/TKindRegistry.h"
+#include "studio/document/TPanelFile.h"
+#include "studio/document/TPanelPage.h"
+#include "studio/document/TPanelStream.h"
+#include "studio/document/TScriptedInteraction.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+const QString broken = QStringLiteral("File is broken!!");
+const QString corrupt = QStringLiteral("File is corrupt");
+
+Bytes readAll(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeAll(const fs::path& p, const Bytes& b)
+{
+    std::ofstream(p, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+std::size_t find(const Bytes& b, const std::string& text)
+{
+    const auto it = std::search(b.begin(), b.end(), text.begin(), text.end());
+    return it == b.end() ? std::string::npos : static_cast<std::size_t>(it - b.begin());
+}
+
+class PanelFile : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { TTestKind::registerKinds(); }
+
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() /
+              ("panelfile-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        owner = std::make_unique<QWidget>();
+        owner->resize(800, 600);
+    }
+    void TearDown() override
+    {
+        owner.reset();
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(dir);
+    }
+
+    TPanelPage* newPage() { return new TPanelPage(owner.get()); }
+
+    // Every item of the page record with a non-default value.
+    TPanelPage* fullPage()
+    {
+        TPanelPage* page = newPage();
+        page->setPageSize(480, 272);
+        page->setBackground("back.png", true, 0x00336699);
+        TLogFont font = TPanelPage::newPageFont();
+        font.faceName = "Liberation Sans";
+        font.height = -20;
+        font.weight = 700;
+        font.italic = 1;
+        page->setDefaultFont(font);
+        page->setDefaultTextColor(0x000000FF);
+        page->setAddressFormat(2);
+        TDocumentInfo info;
+        info.author = "Author";
+        info.organization = "Org";
+        info.project = "Project";
+        info.version = "1.2";
+        info.comment = std::string(256, 'c');
+        info.legalCopyright = "(c)";
+        info.legalTrademark = "TM";
+        info.displayFlags = 0x29;
+        page->setDocumentInfo(info);
+        page->setProperties({true, 600});
+        page->setReservedWords({1, 2, 3, 4}, 0x1234);
+        page->setTitle("page title");
+        page->protect("s3cret");
+        for (int ch = 0; ch < TPanelPage::channelCount; ++ch) {
+            TCommParams& p = page->commParams(ch);
+            p.connectionType = 2;
+            p.ipAddress = "127.0.0." + std::to_string(ch + 1);
+            p.portNumber = static_cast<std::uint16_t>(502 + ch);
+            p.macAddress = "00:11:22:33:44:5" + std::to_string(ch);
+            p.useSpp = ch % 2;
+            p.keepConnection = true;
+            p.protocol = 6;
+            p.deviceId = static_cast<std::uint16_t>(ch);
+            p.s7DefaultDatablock = 10;
+            p.lifeBitEnabled = true;
+            p.lifeBitAddress = "M0.0";
+            p.use32BitRegisters = true;
+            p.wordSwap = ch % 2 == 0;
+            p.pollInterval = 250;
+            p.s7Rack = 1;
+            p.s7Slot = 3;
+            p.specifiedMask = 0x3FF1F;
+        }
+        auto* a = new TTestKind(page, "alpha", 10, 20, 100, 40);
+        a->number = 7;
+        a->text = "first";
+        a->setNumericId(12);
+        a->setChannel(5);
+        a->setKindByte(0xAB);
+        a->setScript("$deviceID=\"12\";");
+        auto* b = new TTestKind(page, "", 50, 30, 60, 60);
+        b->setVisibleFlag(false);
+        auto* c = new TTestKind(page, "gamma", 0, 0, 1, 1);
+        c->text = std::string(256, 't');
+        (void)c;
+        return page;
+    }
+
+    TPanelPage* load(const fs::path& p, TPanelFile& file)
+    {
+        return file.load(p.string(), owner.get());
+    }
+
+    // Loads and expects a refusal with exactly this text.
+    void expectRefused(const fs::path& p, const QString& text, const std::string& what = {})
+    {
+        TScriptedInteraction ui;
+        TPanelFile file;
+        EXPECT_EQ(load(p, file), nullptr) << what;
+        ASSERT_EQ(ui.messages().size(), 1u) << what;
+        EXPECT_EQ(ui.messages()[0].text, text) << what;
+        EXPECT_EQ(ui.messages()[0].caption, QStringLiteral("HMI Korvo Studio"));
+        EXPECT_EQ(ui.messages()[0].style, unsigned(MB_OK | MB_ICONSTOP));
+        EXPECT_FALSE(file.isOpen());
+        EXPECT_TRUE(file.fileName().empty());
+    }
+
+    Bytes savedFullPage()
+    {
+        TScriptedInteraction ui;
+        TPanelFile file;
+        std::unique_ptr<TPanelPage> page(fullPage());
+        const fs::path p = dir / "full.vtn";
+        EXPECT_TRUE(file.save(*page, p.string()));
+        return readAll(p);
+    }
+
+    fs::path dir;
+    std::unique_ptr<QWidget> owner;
+};
+
+TEST_F(PanelFile, RoundTripWithEveryItem)
+{
+    TScriptedInteraction ui;
+    std::unique_ptr<TPanelPage> page(fullPage());
+    page->setModified(true);
+    const fs::path p = dir / "page.vtn";
+    TPanelFile file;
+    ASSERT_TRUE(file.save(*page, p.string()));
+    EXPECT_FALSE(page->isModified());
+    EXPECT_TRUE(file.isOpen());
+    EXPECT_EQ(page->documentInfo().originalFileName, "page.vtn");
+    EXPECT_TRUE(page->documentInfo().timeStampValid);
+
+    TPanelFile second;
+    std::unique_ptr<TPanelPage> back(load(p, second));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(ui.messages().empty());
+    EXPECT_FALSE(back->isModified());
+    EXPECT_EQ(back->fileName(), p.string());
+    EXPECT_EQ(back->pageWidth(), 480);
+    EXPECT_EQ(back->pageHeight(), 272);
+    EXPECT_TRUE(back->backgroundColorEnabled());
+    EXPECT_EQ(back->backgroundColor(), 0x00336699u);
+    EXPECT_EQ(back->backgroundImage(), "back.png");
+    EXPECT_EQ(back->defaultFont(), page->defaultFont());
+    EXPECT_EQ(back->defaultTextColor(), 0x000000FFu);
+    EXPECT_EQ(back->addressFormat(), 2);
+    EXPECT_EQ(back->documentInfo(), page->documentInfo());
+    EXPECT_EQ(back->properties(), page->properties());
+    EXPECT_EQ(back->reservedWords(), page->reservedWords());
+    EXPECT_EQ(back->reservedWord16(), 0x1234);
+    EXPECT_EQ(back->title(), "page title");
+    EXPECT_TRUE(back->isProtected());
+    EXPECT_EQ(back->password(), "s3cret");
+    for (int ch = 0; ch < TPanelPage::channelCount; ++ch)
+        EXPECT_EQ(back->commParams(ch), page->commParams(ch)) << "channel " << ch;
+
+    ASSERT_EQ(back->objects().size(), 3u);
+    auto* a = dynamic_cast<TTestKind*>(back->objects()[0]);
+    auto* b = dynamic_cast<TTestKind*>(back->objects()[1]);
+    auto* c = dynamic_cast<TTestKind*>(back->objects()[2]);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(a->name(), "alpha");
+    EXPECT_EQ(a->pageRect(), QRect(10, 20, 100, 40));
+    EXPECT_EQ(a->number, 7);
+    EXPECT_EQ(a->text, "first");
+    EXPECT_EQ(a->ownFlags, 0x5Au);
+    EXPECT_EQ(a->numericId(), 12);
+    EXPECT_EQ(a->channel(), 5);
+    EXPECT_EQ(a->kindByte(), 0xAB);
+    EXPECT_EQ(a->deviceIdOverride(), 12);
+    EXPECT_EQ(b->name(), "");
+    EXPECT_EQ(b->numericId(), -1);
+    EXPECT_FALSE(b->isVisibleFlag());
+    EXPECT_EQ(c->text, std::string(256, 't'));
+}
+
+TEST_F(PanelFile, WriterSetsTheFlagsAndTheTopByte)
+{
+    const Bytes b = savedFullPage();
+    ASSERT_GT(b.size(), 8u);
+    EXPECT_EQ(b[0] | (b[1] << 8), 0x1156);
+    EXPECT_EQ(b[2] | (b[3] << 8), 0x060D);
+    EXPECT_EQ(b[4], 0x01 | 0x02 | 0x04 | 0x08 | 0x10 | 0x20 | 0x40 | 0x80);
+    EXPECT_EQ(b[5], 0);
+    EXPECT_EQ(b[6], 0);
+    EXPECT_EQ(b[7], 2) << "address format";
+}
+
+TEST_F(PanelFile, EmptyPageWritesNoChildren)
+{
+    TScriptedInteraction ui;
+    std::unique_ptr<TPanelPage> page(newPage());
+    TPanelStream s;
+    TPanelFile::writePageRecord(s, *page);
+    // flags, check block, then the window head: status, flags, creation order, child count.
+    const std::size_t head = 4 + 14 * 2 + 4;
+    ASSERT_GT(s.bytes().size(), head + 7);
+    EXPECT_EQ(s.bytes()[head + 5] | (s.bytes()[head + 6] << 8), 0);
+    std::unique_ptr<TPanelPage> back(newPage());
+    TPanelStream r(s.bytes());
+    ASSERT_TRUE(TPanelFile::readPageRecord(r, *back));
+    EXPECT_TRUE(back->objects().empty());
+    EXPECT_FALSE(back->isProtected());
+}
+
+// The oldest layout: none of the optional records announced by 0x20, 0x40, 0x10, 0x08, 0x80.
+TEST_F(PanelFile, OldestLayoutLoadsWithDefaults)
+{
+    TPanelStream s;
+    s.writeU16(0x1156);
+    s.writeU16(0x0500);
+    s.writeU32(0x01 | 0x04 | (4u << 24));
+    TWindowRecord window;
+    window.width = 240;
+    window.height = 128;
+    s.writeWindowHead(window, 1);
+    TTestKind::registerKinds();
+    {
+        std::unique_ptr<TPanelPage> scratch(newPage());
+        TTestKind object(scratch.get(), "old", 1, 2, 3, 4);
+        TKindRegistry::instance().writeEntry(s, &object);
+    }
+    s.writeWindowTail(window);
+    s.writeLogFont(TPanelPage::newPageFont());
+    s.writeColour(0);
+    for (int i = 0; i < 4; ++i)
+        s.writeU32(0);
+    s.writeU16(0xFFFF);
+    s.writeFixedText("", 256);
+    TCommParams ch0;
+    ch0.setDefaults();
+    ch0.protocol = 8;
+    TPanelFile::writeCommParams(s, ch0);
+    ASSERT_TRUE(s.good());
+    writeAll(dir / "old.vtn", s.bytes());
+
+    TScriptedInteraction ui;
+    TPanelFile file;
+    std::unique_ptr<TPanelPage> page(load(dir / "old.vtn", file));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(ui.messages().empty());
+    EXPECT_EQ(page->pageWidth(), 240);
+    EXPECT_EQ(page->addressFormat(), 4);
+    EXPECT_FALSE(page->documentInfo().timeStampValid);
+    EXPECT_TRUE(page->documentInfo().author.empty());
+    EXPECT_EQ(page->documentInfo().displayFlags, 1u);
+    EXPECT_FALSE(page->backgroundColorEnabled());
+    EXPECT_EQ(page->backgroundColor(), 0xFFFFFFu);
+    EXPECT_FALSE(page->properties().returnToStart);
+    EXPECT_EQ(page->properties().inactivityTime, 0u);
+    EXPECT_EQ(page->commParams(0).protocol, 8);
+    TCommParams defaults;
+    defaults.setDefaults();
+    for (int ch = 1; ch < TPanelPage::channelCount; ++ch)
+        EXPECT_EQ(page->commParams(ch), defaults);
+    ASSERT_EQ(page->objects().size(), 1u);
+    EXPECT_EQ(page->objects()[0]->name(), "old");
+    EXPECT_FALSE(page->isModified());
+}
+
+TEST_F(PanelFile, MagicAndVersionChecks)
+{
+    Bytes b = savedFullPage();
+    b[2] = 0x0E;  // 0x060E
+    writeAll(dir / "newer.vtn", b);
+    expectRefused(dir / "newer.vtn",
+                  QStringLiteral("File not compatible with this version\nFile version = 0x060E\nMax version = 0x060D"));
+
+    b[0] = 0x57;
+    writeAll(dir / "magic.vtn", b);
+    expectRefused(dir / "magic.vtn", corrupt);
+    expectRefused(dir / "missing.vtn", corrupt, "a missing file");
+
+    b = savedFullPage();
+    writeAll(dir / "current.vtn", b);
+    TScriptedInteraction ui;
+    TPanelFile file;
+    std::unique_ptr<TPanelPage> page(load(dir / "current.vtn", file));
+    EXPECT_NE(page, nullptr) << "0x060D itself loads";
+}
+
+TEST_F(PanelFile, ChangingTheProtectedByteBreaksTheCheck)
+{
+    Bytes b = savedFullPage();
+    const std::size_t image = find(b, "back.png");
+    ASSERT_NE(image, std::string::npos);
+    const std::size_t protectedByte = image + 256 + 4;
+    ASSERT_EQ(b[protectedByte], 1);
+    b[protectedByte] = 0;
+    writeAll(dir / "flipped.vtn", b);
+    expectRefused(dir / "flipped.vtn", broken);
+}
+
+TEST_F(PanelFile, RefusedRecordsInsideThePage)
+{
+    const Bytes good = savedFullPage();
+    const std::size_t image = find(good, "back.png");
+    const std::size_t firstFactor = image + 256 + 4 + 1 + 2;
+    const std::size_t firstTag = 4 + 4 + 14 * 2 + 4 + 2 + 1 + 2 + 2;
+    ASSERT_EQ(good[firstTag] | (good[firstTag + 1] << 8), TTestKind::tag);
+    const std::size_t childCount = firstTag - 2;
+
+    struct Case {
+        const char* what;
+        std::size_t offset;
+        std::uint16_t value;
+    };
+    for (const Case c : {Case{"factor index 54", firstFactor, 54 << 4},
+                         Case{"unregistered tag", firstTag, 999},
+                         Case{"huge child count", childCount, 0x7FFF},
+                         Case{"negative child count", childCount, 0x8000}}) {
+        Bytes b = good;
+        b[c.offset] = static_cast<std::uint8_t>(c.value);
+        b[c.offset + 1] = static_cast<std::uint8_t>(c.value >> 8);
+        writeAll(dir / "bad.vtn", b);
+        expectRefused(dir / "bad.vtn", broken, c.what);
+    }
+}
+
+TEST_F(PanelFile, BadChannelMagicGivesDefaultsAndReadingGoesOn)
+{
+    Bytes b = savedFullPage();
+    // The last channel record starts with the last "COCO".
+    const std::string magic = "COCO";
+    const auto it = std::find_end(b.begin(), b.end(), magic.begin(), magic.end());
+    ASSERT_NE(it, b.end());
+    *it = 'X';
+    writeAll(dir / "channel.vtn", b);
+    TScriptedInteraction ui;
+    TPanelFile file;
+    std::unique_ptr<TPanelPage> page(load(dir / "channel.vtn", file));
+    ASSERT_NE(page, nullptr);
+    TCommParams defaults;
+    defaults.setDefaults();
+    EXPECT_EQ(page->commParams(7), defaults);
+    EXPECT_EQ(page->commParams(6).ipAddress, "127.0.0.7");
+}
+
+TEST_F(PanelFile, EveryTruncationIsRefused)
+{
+    const Bytes b = savedFullPage();
+    for (std::size_t n = 0; n < b.size(); ++n) {
+        writeAll(dir / "cut.vtn", Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n)));
+        TScriptedInteraction ui;
+        TPanelFile file;
+        std::unique_ptr<TPanelPage> page(load(dir / "cut.vtn", file));
+        ASSERT_EQ(page, nullptr) << "cut at " << n;
+        ASSERT_EQ(ui.messages().size(), 1u) << "cut at " << n;
+        ASSERT_EQ(ui.messages()[0].text, n < 2 ? corrupt : broken) << "cut at " << n;
+    }
+}
+
+TEST_F(PanelFile, DamagedBytesNeverCrash)
+{
+    const Bytes good = savedFullPage();
+    std::mt19937 random(1234);
+    for (int round = 0; round < 400; ++round) {
+        Bytes b = good;
+        if (round % 4 == 0) {
+            b.resize(4 + random() % 600);
+            for (std::size_t i = 4; i < b.size(); ++i)
+                b[i] = static_cast<std::uint8_t>(random());
+        } else {
+            for (int k = 0; k < 1 + round % 5; ++k)
+                b[4 + random() % (b.size() - 4)] = static_cast<std::uint8_t>(random());
+        }
+        writeAll(dir / "noise.vtn", b);
+        TScriptedInteraction ui;
+        TPanelFile file;
+        std::unique_ptr<TPanelPage> page(load(dir / "noise.vtn", file));
+        if (!page) {
+            ASSERT_EQ(ui.messages().size(), 1u);
+        }
+    }
+}
+
+TEST_F(PanelFile, StackingOrderReturnsAfterLoading)
+{
+    TScriptedInteraction ui;
+    std::unique_ptr<TPanelPage> page(newPage());
+    auto* a = new TTestKind(page.get(), "a", 0, 0, 50, 50);
+    new TTestKind(page.get(), "b", 10, 10, 50, 50);
+    new TTestKind(page.get(), "c", 20, 20, 50, 50);
+    a->raise();
+    ASSERT_EQ(page->stackingOrder().front(), a);
+    TPanelFile file;
+    ASSERT_TRUE(file.save(*page, (dir / "z.vtn").string()));
+
+    TPanelFile second;
+    std::unique_ptr<TPanelPage> back(load(dir / "z.vtn", second));
+    ASSERT_NE(back, nullptr);
+    std::vector<std::string> list, stack;
+    for (TPanelObject* o : back->objects())
+        list.push_back(o->name());
+    for (TPanelObject* o : back->stackingOrder())
+        stack.push_back(o->name());
+    EXPECT_EQ(list, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(stack, (std::vector<std::string>{"a", "c", "b"}));
+    EXPECT_EQ(back->childAt(15, 15), back->objects()[0]) << "a is drawn above b";
+}
+
+TEST_F(PanelFile, LockedObjectsQuestion)
+{
+    for (const int answer : {IDYES, IDNO}) {
+        {
+            TScriptedInteraction ui;
+            std::unique_ptr<TPanelPage> page(newPage());
+            (new TTestKind(page.get(), "locked", 0, 0, 5, 5))->setLocked(true);
+            TPanelFile file;
+            ASSERT_TRUE(file.save(*page, (dir / "locked.vtn").string()));
+        }
+        TScriptedInteraction ui;
+        ui.answer(answer);
+        TPanelFile file;
+        std::unique_ptr<TPanelPage> page(load(dir / "locked.vtn", file));
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(ui.messages().size(), 1u);
+        EXPECT_EQ(ui.messages()[0].text,
+                  QStringLiteral("The panel contains locked objects. Do you want to unlock them now?"));
+        EXPECT_EQ(ui.messages()[0].style, unsigned(MB_YESNO | MB_ICONEXCLAMATION));
+        EXPECT_EQ(page->objects()[0]->isLocked(), answer == IDNO);
+    }
+}
+
+TEST_F(PanelFile, BackupOnSave)
+{
+    TScriptedInteraction ui;
+    std::unique_ptr<TPanelPage> page(fullPage());
+    const fs::path p = dir / "b.vtn";
+    const fs::path backup = dir / "b.~vtn";
+    EXPECT_EQ(TPanelFile::backupName(p.string()), backup.string());
+
+    TPanelFile file;
+    ASSERT_TRUE(file.save(*page, p.string())) << "neither file nor backup exists yet";
+    EXPECT_FALSE(fs::exists(backup));
+    const Bytes first = readAll(p);
+
+    page->setTitle("second");
+    ASSERT_TRUE(file.save(*page, p.string())) << "no backup exists yet";
+    EXPECT_EQ(readAll(backup), first);
+    const Bytes second = readAll(p);
+
+    page->setTitle("third");
+    ASSERT_TRUE(file.save(*page, p.string())) << "a backup exists";
+    EXPECT_EQ(readAll(backup), second);
+    EXPECT_TRUE(ui.messages().empty());
+}
+
+TEST_F(PanelFile, AFileHeldOpenByAnotherStudioIsNotReplaced)
+{
+    TScriptedInteraction ui;
+    std::unique_ptr<TPanelPage> page(fullPage());
+    const fs::path p = dir / "held.vtn";
+    TPanelFile holder;
+    ASSERT_TRUE(holder.save(*page, p.string()));
+    const Bytes before = readAll(p);
+
+    page->setModified(true);
+    TPanelFile other;
+    EXPECT_FALSE(other.save(*page, p.string()));
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text,
+              QString::asprintf("Error code = %d when creating backup file.", EWOULDBLOCK));
+    EXPECT_EQ(ui.messages()[0].caption, QStringLiteral("File access error"));
+    EXPECT_EQ(readAll(p), before);
+    EXPECT_TRUE(page->isModified());
+}
+
+// Root ignores folder permissions, so as root the folder is replaced by a regular file of that
+// name: creating anything below it fails for every user.
+TEST_F(PanelFile, SaveIntoAnUnwritableFolderLosesNothing)
+{
+    TScriptedInteraction ui;
+    std::unique_ptr<TPanelPage> page(fullPage());
+    const fs::path folder = dir / "readonly";
+    fs::create_directories(folder);
+    const fs::path p = folder / "page.vtn";
+    Bytes before;
+    std::string expected;
+    if (::geteuid() != 0) {
+        TPanelFile first;
+        ASSERT_TRUE(first.save(*page, p.string()));
+        first.close();
+        before = readAll(p);
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        expected = QString::asprintf("Error code = %d when creating backup file.", EACCES).toStdString();
+    } else {
+        fs::remove(folder);
+        writeAll(folder, {'x'});
+        before = readAll(folder);
+        expected = QString::asprintf("Error code = %d when deleting old backup file.", ENOTDIR).toStdString();
+    }
+    ui.clear();
+    page->setModified(true);
+    const TDocumentInfo info = page->documentInfo();
+    TPanelFile file;
+    EXPECT_FALSE(file.save(*page, p.string()));
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text.toStdString(), expected);
+    EXPECT_EQ(ui.messages()[0].style, unsigned(MB_OK | MB_ICONSTOP));
+    EXPECT_TRUE(page->isModified());
+    EXPECT_EQ(page->documentInfo(), info);
+    EXPECT_EQ(readAll(::geteuid() != 0 ? p : folder), before);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+}
+
+// A write that fails half way (here: the file size limit, which binds root too) must not leave
+// a broken page file that the next save would turn into the backup.
+TEST_F(PanelFile, FailedWriteRestoresThePreviousFile)
+{
+    TScriptedInteraction ui;
+    std::unique_ptr<TPanelPage> page(fullPage());
+    const fs::path p = dir / "big.vtn";
+    TPanelFile file;
+    ASSERT_TRUE(file.save(*page, p.string()));
+    const Bytes before = readAll(p);
+    page->setModified(true);
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = file.save(*page, p.string());
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, QString::asprintf("Error code = %d when writing *.vtn-file.", EFBIG));
+    EXPECT_EQ(readAll(p), before);
+    EXPECT_TRUE(page->isModified());
+}
+
+TEST_F(PanelFile, UnregisteredClassFailsTheSave)
+{
+    TScriptedInteraction ui;
+    std::unique_ptr<TPanelPage> page(newPage());
+    new TUnregisteredTestKind(page.get(), "stranger", 0, 0, 5, 5);
+    TPanelStream s;
+    TKindRegistry::instance().writeEntry(s, page->objects()[0]);
+    EXPECT_EQ(s.status(), TPanelStream::statusWriteFailed);
+
+    page->setModified(true);
+    TPanelFile file;
+    EXPECT_FALSE(file.save(*page, (dir / "u.vtn").string()));
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages()[0].text, QString::asprintf("Error code = %d when writing *.vtn-file.", EINVAL));
+    EXPECT_FALSE(fs::exists(dir / "u.vtn"));
+    EXPECT_TRUE(page->isModified());
+}
+
+}  // namespace
