@@ -1,0 +1,16 @@
+#pragma once
+// One simulated PLC protocol: turns the bytes a master sent into the bytes to answer.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class PlcSimProtocol {
+public:
+    virtual ~PlcSimProtocol() = default;
+    // Bytes that arrived from the master; returns the answer bytes, possibly none.
+    virtual std::vector<std::uint8_t> receive(const std::uint8_t* data, std::size_t size) = 0;
+    // Milliseconds to hold back the next answer (a slow PLC).
+    virtual int answerDelay() const { return 0; }
+    // A new master connected: forget any half-received frame.
+    virtual void connectionStarted() {}
+};

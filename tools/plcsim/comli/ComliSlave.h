@@ -1,0 +1,61 @@
+#pragma once
+// A COMLI slave: I/O bits and registers, answering request-data, transfer-data and
+// transfer-bit messages, with switches that make it misbehave for tests.
+#include "../PlcSimProtocol.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class ComliSlave : public PlcSimProtocol {
+public:
+    enum class Fault { WrongChecksum, WrongStamp, Silence };
+
+    static constexpr int IO_BYTES = 2048;
+    static constexpr int REGISTERS = 3072;
+
+    // slaveAddress 1 to 247 answers that address only; 0 answers every address 1 to 247.
+    explicit ComliSlave(int slaveAddress = 0);
+
+    std::vector<std::uint8_t> receive(const std::uint8_t* data, std::size_t size) override;
+    int answerDelay() const override { return delay.load(); }
+    void connectionStarted() override;
+
+    // count < 0: every answer from now on; 0: off; n: the next n answers.
+    void setFault(Fault fault, int count);
+    void setDelay(int milliseconds) { delay.store(milliseconds); }
+
+    void setRegister(int index, std::uint16_t value);
+    std::uint16_t registerValue(int index) const;
+    void setIOByte(int index, std::uint8_t value);
+    std::uint8_t ioByte(int index) const;
+    bool ioBit(int bitAddress) const;
+
+    // Every well-formed request frame received, in order, as raw bytes.
+    std::vector<std::string> requests() const;
+    std::size_t requestCount() const;
+
+private:
+    std::vector<std::uint8_t> answer(const std::string& frame);
+    std::vector<std::uint8_t> dataAnswer(const std::string& frame, int comliAddress, int size);
+    std::vector<std::uint8_t> acknowledge(const std::string& frame, bool accepted);
+    bool transfer(const std::string& frame, int comliAddress, int size);
+    bool takeFault(Fault fault);
+    std::vector<std::uint8_t> finish(std::string frame);
+
+    const int slaveAddress;
+    mutable std::mutex lock;
+    std::array<std::uint8_t, IO_BYTES> io{};
+    std::array<std::uint16_t, REGISTERS> registers{};
+    std::string pending;
+    std::vector<std::string> received;
+    // Per slave address: the last stamp and answer, so that a repetition is answered again
+    // without carrying out a transfer twice.
+    std::map<int, std::pair<char, std::vector<std::uint8_t>>> lastAnswer;
+    std::array<int, 3> faultCounts{};
+    std::atomic<int> delay{0};
+};
