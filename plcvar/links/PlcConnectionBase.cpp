@@ -32,17 +32,15 @@ bool PlcConnectionBase::waitForBytes(int count, unsigned timeoutMs)
         const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
         if (fd < 0 || left <= 0)
             return false;
-        if (waiting > 0) {
-            // Part of the answer is here; poll would report readable at once, so nap instead.
-            std::this_thread::sleep_for(milliseconds(1));
-            continue;
-        }
-        pollfd watch{fd, POLLIN, 0};
-        const int ready = poll(&watch, 1, static_cast<int>(left));
+        // With part of the answer waiting poll reports readable at once, so it only looks for a
+        // hang-up then and the loop naps instead.
+        pollfd watch{fd, POLLIN | POLLRDHUP, 0};
+        const int ready = poll(&watch, 1, waiting > 0 ? 0 : static_cast<int>(left));
         if (ready < 0 && errno != EINTR)
             return false;
-        // Readable with nothing to read, or a hang-up: the peer has closed.
-        if (ready > 0 && bytesWaiting() == 0)
-            return false;
+        if (ready > 0 && (watch.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0)
+            return bytesWaiting() >= count;
+        if (waiting > 0)
+            std::this_thread::sleep_for(milliseconds(1));
     }
 }

@@ -38,9 +38,11 @@ void PlcConnectionWiFi_NonBlocking::abort()
 
 void PlcConnectionWiFi_NonBlocking::disconnect()
 {
-    // The close notification that follows does the bookkeeping.
-    if (connected_)
+    // The close notification on the next service call does the bookkeeping.
+    if (connected_ && !closing_) {
         shutdown(fd_, SHUT_RDWR);
+        closing_ = true;
+    }
 }
 
 std::string PlcConnectionWiFi_NonBlocking::describe()
@@ -77,6 +79,11 @@ void PlcConnectionWiFi_NonBlocking::deliverNotifications()
 {
     if (!created_)
         return;
+    // Our own shutdown is final even when the peer does not close or data is left unread.
+    if (closing_) {
+        onClose();
+        return;
+    }
     pollfd watch{fd_, static_cast<short>(attemptPending_ ? POLLOUT : POLLIN), 0};
     if (poll(&watch, 1, 0) <= 0)
         return;
@@ -120,6 +127,7 @@ void PlcConnectionWiFi_NonBlocking::closeSocket()
     fd_ = -1;
     created_ = false;
     attemptPending_ = false;
+    closing_ = false;
 }
 
 bool PlcConnectionWiFi_NonBlocking::resolve(void* address)

@@ -45,4 +45,6 @@ private:
     std::atomic<bool> abort_{false};
     std::atomic<bool> reset_{false};
     bool connecting_ = false;
+    // Shut down by disconnect; the close notification follows on the next service call.
+    bool closing_ = false;
 };

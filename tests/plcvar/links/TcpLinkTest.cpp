@@ -1,0 +1,205 @@
+#include "plcvar/links/PlcConnectionWiFi_NonBlocking.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+using namespace std::chrono_literals;
+
+// A loopback listener on a free port.
+class Listener {
+public:
+    Listener()
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(fd_, 4);
+        socklen_t size = sizeof address;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+    }
+    ~Listener()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    int port() const { return port_; }
+    // The next accepted peer, or -1 after a second.
+    int accept()
+    {
+        pollfd watch{fd_, POLLIN, 0};
+        if (poll(&watch, 1, 1000) != 1)
+            return -1;
+        return ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+    void stop()
+    {
+        close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// Services the link every 10 ms, as the communication thread does, until it reports want.
+bool serviceUntil(PlcConnectionBase& link, bool want, int turns = 200)
+{
+    for (int i = 0; i < turns; ++i) {
+        link.service();
+        if (link.isConnected() == want)
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+struct Connected {
+    Listener listener;
+    PlcConnectionWiFi_NonBlocking link{"127.0.0.1", listener.port()};
+    int peer = -1;
+
+    Connected()
+    {
+        EXPECT_TRUE(serviceUntil(link, true));
+        peer = listener.accept();
+        EXPECT_GE(peer, 0);
+    }
+    ~Connected()
+    {
+        if (peer >= 0)
+            close(peer);
+    }
+};
+} // namespace
+
+TEST(TcpLink, NobodyListeningNeverConnectsNorCountsDisconnections)
+{
+    Listener listener;
+    const int port = listener.port();
+    listener.stop();
+    PlcConnectionWiFi_NonBlocking link("127.0.0.1", port);
+    EXPECT_FALSE(serviceUntil(link, true, 30));
+    EXPECT_EQ(link.readSystemRegister(0xFF00), 0);
+    EXPECT_EQ(link.readSystemRegister(0xFF05), 0);
+    EXPECT_EQ(link.readByte(), -1);
+    EXPECT_FALSE(link.send("x", 1));
+}
+
+TEST(TcpLink, ConnectsSendsAndReadsByteAtATime)
+{
+    Connected c;
+    EXPECT_EQ(c.link.readSystemRegister(0xFF00), 1);
+    EXPECT_EQ(c.link.readSystemRegister(0x1234), 0);
+    EXPECT_EQ(c.link.describe(), "127.0.0.1:" + std::to_string(c.listener.port()));
+    EXPECT_EQ(c.link.typeName(), "WiFi");
+
+    const unsigned char request[12] = {0, 1, 0, 0, 0, 6, 1, 3, 0, 0, 0, 2};
+    EXPECT_TRUE(c.link.send(request, sizeof request));
+    unsigned char got[12];
+    ASSERT_EQ(recv(c.peer, got, sizeof got, MSG_WAITALL), 12);
+    EXPECT_EQ(std::vector<unsigned char>(got, got + 12), std::vector<unsigned char>(request, request + 12));
+
+    const unsigned char answer[3] = {0x00, 0xFF, 0x80};
+    ASSERT_EQ(::send(c.peer, answer, 3, 0), 3);
+    ASSERT_TRUE(c.link.waitForBytes(3, 1000));
+    EXPECT_EQ(c.link.bytesWaiting(), 3);
+    EXPECT_EQ(c.link.readByte(), 0x00);
+    EXPECT_EQ(c.link.readByte(), 0xFF);
+    EXPECT_EQ(c.link.readByte(), 0x80);
+    EXPECT_EQ(c.link.readByte(), -1);
+}
+
+TEST(TcpLink, WaitForBytesEndsOnDeadlineOrPeerClose)
+{
+    Connected c;
+    EXPECT_FALSE(c.link.waitForBytes(1, 50));
+
+    // Two bytes arrive, the third never does: the close ends the wait early.
+    std::thread peer([&] {
+        std::this_thread::sleep_for(20ms);
+        ::send(c.peer, "ab", 2, 0);
+        std::this_thread::sleep_for(20ms);
+        close(c.peer);
+    });
+    const auto waited = std::chrono::steady_clock::now();
+    EXPECT_FALSE(c.link.waitForBytes(3, 5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - waited, 2s);
+    peer.join();
+    c.peer = -1;
+    EXPECT_EQ(c.link.readByte(), 'a');
+}
+
+TEST(TcpLink, PeerCloseIsNoticedAndTheLinkReconnectsCountingEachClose)
+{
+    Connected c;
+    for (int round = 1; round <= 2; ++round) {
+        close(c.peer);
+        c.peer = -1;
+        ASSERT_TRUE(serviceUntil(c.link, false, 100));
+        EXPECT_EQ(c.link.readSystemRegister(0xFF00), 0);
+        EXPECT_EQ(c.link.readSystemRegister(0xFF05), round);
+        ASSERT_TRUE(serviceUntil(c.link, true));
+        c.peer = c.listener.accept();
+        ASSERT_GE(c.peer, 0);
+    }
+}
+
+TEST(TcpLink, RequestResetDisconnectsOnTheNextRead)
+{
+    Connected c;
+    ::send(c.peer, "z", 1, 0);
+    ASSERT_TRUE(c.link.waitForBytes(1, 1000));
+    c.link.requestReset();
+    EXPECT_EQ(c.link.readByte(), -1);
+    // The close is counted once its notification arrives.
+    ASSERT_TRUE(serviceUntil(c.link, false, 100));
+    EXPECT_EQ(c.link.readSystemRegister(0xFF05), 1);
+    char byte;
+    EXPECT_EQ(recv(c.peer, &byte, 1, 0), 0) << "peer should see the shutdown";
+}
+
+TEST(TcpLink, RequestResetWhileNotConnectedHasNoEffect)
+{
+    Listener listener;
+    PlcConnectionWiFi_NonBlocking link("localhost", listener.port());
+    link.requestReset();
+    ASSERT_TRUE(serviceUntil(link, true));
+    const int peer = listener.accept();
+    ::send(peer, "q", 1, 0);
+    ASSERT_TRUE(link.waitForBytes(1, 1000));
+    EXPECT_EQ(link.readByte(), 'q');
+    EXPECT_EQ(link.readSystemRegister(0xFF05), 0);
+    close(peer);
+}
+
+TEST(TcpLink, DisconnectClosesAndLaterServiceReconnects)
+{
+    Connected c;
+    c.link.disconnect();
+    ASSERT_TRUE(serviceUntil(c.link, false, 100));
+    EXPECT_EQ(c.link.readSystemRegister(0xFF05), 1);
+    // Disconnecting a link that is not connected counts nothing.
+    c.link.disconnect();
+    EXPECT_EQ(c.link.readSystemRegister(0xFF05), 1);
+    EXPECT_TRUE(serviceUntil(c.link, true));
+}
+
+TEST(TcpLink, OverlongHostTextIsCut)
+{
+    const std::string host(400, 'h');
+    PlcConnectionWiFi_NonBlocking link(host.c_str(), 502);
+    EXPECT_EQ(link.describe(), std::string(255, 'h') + ":502");
+}
