@@ -1,6 +1,12 @@
 #include "studio/document/TInteraction.h"
 
+#include "platform/MessageBox.h"
+#include "studio/document/TMessageWindow.h"
 #include "studio/document/TQtInteraction.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
 
 namespace {
 
@@ -23,4 +29,22 @@ TInteraction* TInteraction::install(TInteraction* interaction)
     TInteraction* previous = installed;
     installed = interaction;
     return previous;
+}
+
+void TInteraction::routePlatformMessageBoxes()
+{
+    SetMessageBoxHandler([](HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+        const QString body = QString::fromLatin1(text ? text : "");
+        const QString title = QString::fromLatin1(caption ? caption : "");
+        int answer = IDCANCEL;
+        const auto show = [&] {
+            answer = current().messageBox(TMessageWindow::fromHandle(owner), body, title, type);
+        };
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() == app->thread())
+            show();
+        else
+            QMetaObject::invokeMethod(app, show, Qt::BlockingQueuedConnection);
+        return answer;
+    });
 }

@@ -46,4 +46,9 @@ public:
     // Installs the given instance (not owned; nullptr returns to the Qt one) and gives back the
     // previous.
     static TInteraction* install(TInteraction* interaction);
+
+    // Sends the platform's MessageBox calls (8-bit texts) through the current instance; a call
+    // from another thread waits while the user-interface thread shows the box. Call once at
+    // start-up, after the application object exists.
+    static void routePlatformMessageBoxes();
 };
