@@ -3,22 +3,10 @@
 #include "studio/document/TColor.h"
 #include "studio/document/TInteraction.h"
 #include "studio/document/TPanelPage.h"
+#include "studio/document/TSettingsFile.h"
 #include "ui_backgroundDlg.h"
 
 #include <QFileInfo>
-
-#include <array>
-
-namespace {
-
-// The colour dialog's custom colours, kept for the program run.
-std::array<std::uint32_t, 16>& customColours()
-{
-    static std::array<std::uint32_t, 16> colours{};
-    return colours;
-}
-
-}  // namespace
 
 TBackgroundDlg::TBackgroundDlg(TPanelPage* page) : TPageDialog(page), ui_(new Ui::backgroundDlg)
 {
@@ -49,7 +37,7 @@ void TBackgroundDlg::browseImage()
 void TBackgroundDlg::chooseColor()
 {
     std::uint32_t colour = TColor::fromHexText(ui_->colorEdit->text()).value_or(page()->backgroundColor());
-    if (TInteraction::current().chooseColour(this, colour, customColours()))
+    if (TInteraction::current().chooseColour(this, colour, TSettingsFile::customColours()))
         ui_->colorEdit->setText(TColor::toHexText(colour));
 }
 

@@ -15,7 +15,6 @@ public:
     ~TBackgroundDlg() override;
 
     bool transferFields() override;
-    Ui::backgroundDlg& ui() { return *ui_; }
 
 private:
     void browseImage();

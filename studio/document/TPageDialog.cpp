@@ -30,7 +30,7 @@ bool TPageDialog::refuse(QWidget* field)
 
 bool TPageDialog::refuseWithMessage(QWidget* field, const QString& text)
 {
-    TInteraction::current().messageBox(this, text, QStringLiteral("HMI Korvo Studio"),
+    TInteraction::current().messageBox(this, text, QString::fromLatin1(TInteraction::programName),
                                        MB_OK | MB_ICONSTOP);
     field->setFocus();
     return false;

@@ -10,6 +10,7 @@
 #include "studio/document/TLogFont.h"
 #include "studio/document/TMessageWindow.h"
 #include "studio/document/TPanelProperties.h"
+#include "studio/document/TWindowRecord.h"
 
 #include <QPoint>
 #include <QRect>
@@ -99,6 +100,11 @@ public:
     const std::array<std::uint32_t, 4>& reservedWords() const { return reservedWords_; }
     std::uint16_t reservedWord16() const { return reservedWord16_; }
     void setReservedWords(const std::array<std::uint32_t, 4>& words, std::uint16_t word16);
+
+    // --- the page's own stored window attributes, kept as read (status, window flags, style,
+    // extended style, creation parameter, id); the file writer adjusts style and rectangle
+    const TWindowRecord& windowAttributes() const { return window_; }
+    void setWindowAttributes(const TWindowRecord& window) { window_ = window; }
 
     // --- file name and the title the file keeps
     const std::string& fileName() const { return fileName_; }
@@ -206,6 +212,7 @@ private:
     std::array<TCommParams, channelCount> channels_;
     std::array<std::uint32_t, 4> reservedWords_{};
     std::uint16_t reservedWord16_ = 0xFFFF;
+    TWindowRecord window_;
     std::string fileName_;
     std::string title_;
     std::vector<TPanelObject*> objects_;

@@ -15,7 +15,6 @@ public:
     ~TPanelPropertiesDlg() override;
 
     bool transferFields() override;
-    Ui::panelPropertiesDlg& ui() { return *ui_; }
 
 private:
     std::unique_ptr<Ui::panelPropertiesDlg> ui_;

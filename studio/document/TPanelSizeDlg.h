@@ -15,7 +15,6 @@ public:
     ~TPanelSizeDlg() override;
 
     bool transferFields() override;
-    Ui::panelSizeDlg& ui() { return *ui_; }
 
 private:
     std::unique_ptr<Ui::panelSizeDlg> ui_;

@@ -15,7 +15,6 @@ public:
     ~TProtectPanelDlg() override;
 
     bool transferFields() override;
-    Ui::protectPanelDlg& ui() { return *ui_; }
 
 private:
     std::unique_ptr<Ui::protectPanelDlg> ui_;

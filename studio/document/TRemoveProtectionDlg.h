@@ -15,7 +15,6 @@ public:
     ~TRemoveProtectionDlg() override;
 
     bool transferFields() override;
-    Ui::removeProtectionDlg& ui() { return *ui_; }
 
 private:
     std::unique_ptr<Ui::removeProtectionDlg> ui_;

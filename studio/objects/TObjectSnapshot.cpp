@@ -24,7 +24,6 @@ TObjectSnapshot::~TObjectSnapshot() = default;
 void TObjectSnapshot::restoreBase(TPanelObject& object, int dx, int dy) const
 {
     object.setWindowAttributes(window);
-    object.setName(name);
     object.setScript(script);
     object.setVisibleFlag(visible);
     object.setLocked(locked);

@@ -22,9 +22,6 @@ namespace {
 constexpr int axisHorizontal = 1;
 constexpr int axisVertical = 2;
 
-// The program's name, the caption of the object's messages.
-const QString programName = QStringLiteral("HMI Korvo Studio");
-
 std::string cut(const std::string& text, std::size_t max)
 {
     return text.size() > max ? text.substr(0, max) : text;
@@ -87,8 +84,6 @@ void TPanelObject::readRecord(TPanelStream& stream)
     if (!stream.good())
         return;
     setWindowAttributes(window);
-    name_ = cut(window.title, maxName);
-    numericId_ = window.id == noStoredId ? -1 : window.id;
     setPageRect(QRect(window.x, window.y, window.width, window.height));
     setScript(script);
     visible_ = visible;
@@ -103,15 +98,13 @@ void TPanelObject::writeRecord(TPanelStream& stream) const
                                 (std::uint32_t(channel_ & 7) << channelShift);
     stream.writeU32(flags);
     TWindowRecord window = window_;
-    window.title = name_;
-    window.id = numericId_ < 0 ? noStoredId : std::uint16_t(numericId_);
     const QRect rect = pageRect();
     window.x = rect.x();
     window.y = rect.y();
     window.width = rect.width();
     window.height = rect.height();
-    if (isVisible())
-        window.flags |= TWindowRecord::flagAutoCreate;
+    // An object's window exists whenever its record is written.
+    window.flags |= TWindowRecord::flagAutoCreate;
     stream.writeWindowRecord(window);
     stream.writeCountedString(script_);
     stream.writeU8(visible_ ? 1 : 0);
@@ -158,8 +151,9 @@ void TPanelObject::drawSelectionFrame(QPainter& painter)
     pen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    const QRect r = rect();
-    painter.drawRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5));
+    // The pen is centred on the outermost pixels, so two of its three pixels show.
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.drawRect(r);
 }
 
 int TPanelObject::readValueAsBoolean(int)
@@ -214,6 +208,7 @@ void TPanelObject::setName(const std::string& name)
 void TPanelObject::setNumericId(int id)
 {
     numericId_ = id >= 0 && id < noStoredId ? id : -1;
+    window_.id = numericId_ < 0 ? noStoredId : std::uint16_t(numericId_);
 }
 
 void TPanelObject::setScript(const std::string& script)
@@ -230,6 +225,8 @@ void TPanelObject::setChannel(int channel)
 void TPanelObject::setWindowAttributes(const TWindowRecord& window)
 {
     window_ = window;
+    setName(window.title);
+    setNumericId(window.id == noStoredId ? -1 : window.id);
 }
 
 QRect TPanelObject::pageRect() const
@@ -367,7 +364,8 @@ void TPanelObject::showWriteError(IDatabaseServer* server)
     std::array<CHAR, 257> text{};
     server->getLastErrorForWrite(text.data(), 256);
     text.back() = 0;
-    TInteraction::current().messageBox(this, QString::fromLatin1(text.data()), programName,
+    TInteraction::current().messageBox(this, QString::fromLatin1(text.data()),
+                                       QString::fromLatin1(TInteraction::programName),
                                        MB_OK | MB_ICONSTOP);
 }
 

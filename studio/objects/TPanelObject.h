@@ -92,8 +92,9 @@ public:
     int deviceIdOverride() const { return deviceIdOverride_; }
     void setDeviceIdOverride(int id) { deviceIdOverride_ = id; }
 
-    // Window attributes as stored (title, style, extended style, creation parameter, id,
-    // window flags, creation order); the rectangle comes from pageRect().
+    // Window attributes as stored (title = name, style, extended style, creation parameter,
+    // id = numeric ID, window flags, creation order); the rectangle comes from pageRect().
+    // Setting them also sets the name and the numeric ID.
     const TWindowRecord& windowAttributes() const { return window_; }
     void setWindowAttributes(const TWindowRecord& window);
     std::uint16_t creationOrder() const { return window_.creationOrder; }
