@@ -4,8 +4,6 @@
 
 #include <string>
 
-std::atomic<int> TestDriver::created{0};
-
 namespace {
 std::mutex latestLock;
 TestDriver* latestDriver = nullptr;
@@ -13,7 +11,6 @@ TestDriver* latestDriver = nullptr;
 
 TestDriver::TestDriver()
 {
-    created.fetch_add(1);
     std::lock_guard<std::mutex> guard(latestLock);
     latestDriver = this;
 }
@@ -94,8 +91,7 @@ int TestDriver::readInt16(int, int, int address, int)
 void TestDriver::process(PlcConnectionBase* link, bool running)
 {
     PlcProtocolDriverTransaction::process(link, running);
-    turns.fetch_add(1);
-    driverState.store(link->isConnected() ? 1 : 0);
+    driverState.store(answering.load() && link->isConnected() ? 1 : 0);
     if (!writeRequest.pending.load() || !serveWrites.load())
         return;
     if (turnsLeft == 0) {

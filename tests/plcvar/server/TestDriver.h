@@ -11,12 +11,11 @@
 
 class TestDriver : public PlcProtocolDriverTransaction {
 public:
-    // Every test driver built so far (the engine owns them; this is only for inspection).
-    static std::atomic<int> created;
-
     TestDriver();
     ~TestDriver() override;
 
+    // When false the driver never counts as connected to its PLC.
+    std::atomic<bool> answering{true};
     // When false the communication thread leaves write requests pending.
     std::atomic<bool> serveWrites{true};
     // How long a served write takes, counted in process turns of about 10 ms.
@@ -24,7 +23,7 @@ public:
 
     std::vector<std::pair<int, int>> lifeBitWords();
     std::vector<std::pair<int, int>> writes();
-    int processTurns() const { return turns.load(); }
+    // The driver built last, while the engine still owns it.
     static TestDriver* latest();
 
     void clearValidPolledBoolean(int area, int db, int bitAddress, int device) override;
@@ -57,7 +56,6 @@ private:
     int writeAddress = 0;
     int writeValue = 0;
     int turnsLeft = 0;
-    std::atomic<int> turns{0};
 
     std::mutex recordLock;
     std::vector<std::pair<int, int>> lifeBit;
