@@ -1,5 +1,6 @@
 #include "platform/ComponentSystem.h"
 #include "platform/Registry.h"
+#include "tests/platform/TemporaryRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +9,18 @@
 namespace {
 constexpr CLSID someClass = {0x12345678, 0x9ABC, 0xDEF0, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
 
-class ComponentLookup : public ::testing::Test {
+class ComponentLookup : public TemporaryRegistry {
 protected:
     void SetUp() override
     {
-        char folder[] = "/tmp/component-test-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        setenv("HMIKORVO_REGISTRY_DIR", folder, 1);
+        TemporaryRegistry::SetUp();
         ASSERT_EQ(CoInitialize(nullptr), S_OK);
     }
-    void TearDown() override { CoUninitialize(); }
+    void TearDown() override
+    {
+        CoUninitialize();
+        TemporaryRegistry::TearDown();
+    }
 
     static void registerModule(RegistryHive hive, const std::string& path)
     {

@@ -1,4 +1,5 @@
 #include "platform/Registry.h"
+#include "tests/platform/TemporaryRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,7 @@ std::string slurp(const std::string& file)
     return text.str();
 }
 
-// Each test gets hives of its own.
-class RegistryFiles : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char folder[] = "/tmp/registry-test-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        setenv("HMIKORVO_REGISTRY_DIR", folder, 1);
-    }
-};
+using RegistryFiles = TemporaryRegistry;
 } // namespace
 
 TEST(RegistryTree, KeysAndValuesIgnoreCaseAndDeleteWholeSubtrees)
