@@ -1,20 +1,14 @@
 #include "studio/document/TMessageWindow.h"
 #include "studio/document/TWindowMessage.h"
 
+#include "platform/WindowHandles.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 
-#include <unordered_set>
+#include <unordered_map>
 
 namespace {
-
-// Handles are the windows' addresses; the set of live windows keeps a stale handle from being
-// followed. Windows live on the user-interface thread only.
-std::unordered_set<const TMessageWindow*>& liveWindows()
-{
-    static std::unordered_set<const TMessageWindow*> windows;
-    return windows;
-}
 
 const QEvent::Type messageEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -29,16 +23,28 @@ public:
     LPARAM lParam;
 };
 
+// The windows behind the handles; only the user-interface thread looks here.
+std::unordered_map<HWND, TMessageWindow*>& liveWindows()
+{
+    static std::unordered_map<HWND, TMessageWindow*> windows;
+    return windows;
+}
+
 }  // namespace
 
 TMessageWindow::TMessageWindow(QWidget* parent) : QWidget(parent)
 {
-    liveWindows().insert(this);
+    // Posts through the platform table may come from any thread; they only queue an event.
+    handle_ = WindowHandles::create([this](HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+        QCoreApplication::postEvent(this, new TWindowMessageEvent(message, wParam, lParam));
+    });
+    liveWindows()[handle_] = this;
 }
 
 TMessageWindow::~TMessageWindow()
 {
-    liveWindows().erase(this);
+    liveWindows().erase(handle_);
+    WindowHandles::destroy(handle_);
 }
 
 LRESULT TMessageWindow::sendMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -51,15 +57,10 @@ void TMessageWindow::postMessage(UINT message, WPARAM wParam, LPARAM lParam)
     QCoreApplication::postEvent(this, new TWindowMessageEvent(message, wParam, lParam));
 }
 
-HWND TMessageWindow::handle() const
-{
-    return reinterpret_cast<HWND>(const_cast<TMessageWindow*>(this));
-}
-
 TMessageWindow* TMessageWindow::fromHandle(HWND handle)
 {
-    auto* window = reinterpret_cast<TMessageWindow*>(handle);
-    return liveWindows().count(window) ? window : nullptr;
+    const auto it = liveWindows().find(handle);
+    return it == liveWindows().end() ? nullptr : it->second;
 }
 
 LPARAM TMessageWindow::pointParam(QPoint point)

@@ -20,9 +20,10 @@ public:
     // Queued; dropped when the window is gone before the loop delivers it.
     void postMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
-    // The window's handle as messages carry it; fromHandle answers nullptr for a window that
-    // no longer exists, so a stale handle is never followed.
-    HWND handle() const;
+    // The window's handle in the platform's handle table: messages carry it, and PostMessage
+    // on it from any thread arrives here as a posted message. fromHandle answers nullptr for a
+    // window that no longer exists, so a stale handle is never followed.
+    HWND handle() const { return handle_; }
     static TMessageWindow* fromHandle(HWND handle);
 
     // A point packed as the mouse messages pack it (x low word, y high word, both signed).
@@ -36,4 +37,7 @@ protected:
     virtual LRESULT windowMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     bool event(QEvent* event) override;
+
+private:
+    HWND handle_;
 };

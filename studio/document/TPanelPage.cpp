@@ -9,6 +9,7 @@
 #include "studio/document/TWindowMessage.h"
 #include "studio/objects/TPanelObject.h"
 
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
@@ -131,6 +132,11 @@ void TPanelPage::wheelEvent(QWheelEvent* event)
     const int steps = event->angleDelta().y() / 120;
     scrollTo(scrollPosition_.x(), scrollPosition_.y() - steps * 3);
     event->accept();
+}
+
+void TPanelPage::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
 }
 
 // --- background and text defaults

@@ -189,6 +189,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // The page is closed only with its owner.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void updateScrollRange();

@@ -6,12 +6,15 @@
 #include "studio/document/TScriptedInteraction.h"
 #include "studio/document/TWindowMessage.h"
 #include "studio/script/TScriptSymbol.h"
+#include "platform/WindowHandles.h"
 
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -89,6 +92,21 @@ TEST_F(PanelObjectTest, AnswersThePageMessages)
     EXPECT_FALSE(object->isLocked());
     QApplication::processEvents();
     EXPECT_TRUE(object->isLocked());
+}
+
+TEST_F(PanelObjectTest, PostsThroughThePlatformHandleFromAnyThread)
+{
+    const HWND handle = object->handle();
+    EXPECT_EQ(TMessageWindow::fromHandle(handle), object);
+    BOOL posted = FALSE;
+    std::thread([&] { posted = PostMessage(handle, TWindowMessage::Lock, 0, 0); }).join();
+    EXPECT_TRUE(posted);
+    QApplication::processEvents();
+    EXPECT_TRUE(object->isLocked());
+
+    delete object;
+    EXPECT_EQ(TMessageWindow::fromHandle(handle), nullptr);
+    EXPECT_FALSE(PostMessage(handle, TWindowMessage::Lock, 0, 0));
 }
 
 TEST_F(PanelObjectTest, PageModeQueryFollowsThePage)
