@@ -202,6 +202,15 @@ TEST_F(Engine, rebuildsOnADifferingSetOnlyAndPostsTheNoticeOncePerRecordedWindow
     EXPECT_EQ(received().back().wParam, 5u);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(received().size(), noticesBefore + 4);
+
+    // A window that has gone away: the post fails quietly and the channel runs on.
+    server->pollStart();
+    const HWND gone = WindowHandles::create([](HWND, UINT, WPARAM, LPARAM) {});
+    WindowHandles::destroy(gone);
+    apply(settings, 2, gone);
+    ASSERT_TRUE(waitUntil([&] { return server->isReadyToRegisterPolling(&ready), ready == 1; }, 1000));
+    EXPECT_EQ(received().size(), noticesBefore + 4);
+    EXPECT_TRUE(connected());
 }
 
 TEST_F(Engine, twoQuickReconfigurationsBuildOnceWithTheSecondSet)
