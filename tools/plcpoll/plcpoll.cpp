@@ -1,0 +1,289 @@
+// A command-line PLC variable monitor. It drives the variable server as the studio does: creates
+// DatabaseServer by class identifier, hands it the channel's parameters, waits for the
+// registration notice, registers the variables, polls and prints each change.
+#include "PlcPollOptions.h"
+
+#include "IDatabaseServer.h"
+#include "platform/ComponentSystem.h"
+#include "platform/TickCount.h"
+#include "platform/WindowHandles.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr int channel = 0;
+// Every field the options carry, rack and slot included (the default mask leaves those out).
+constexpr INT enableAll = 0x3FF1F;
+constexpr int systemArea = 6;
+constexpr int driverStateRegister = 0xFC00;
+
+std::atomic<bool> interrupted{false};
+std::atomic<bool> notified{false};
+
+void onSignal(int)
+{
+    interrupted = true;
+}
+
+struct Reading {
+    std::string value;
+    bool valid = false;
+    bool operator!=(const Reading& other) const { return value != other.value || valid != other.valid; }
+};
+
+Reading read(IDatabaseServer* server, const PlcPollVariable& v, int device)
+{
+    Reading reading;
+    INT number = 0;
+    BYTE flag = 0;
+    CHAR valid = 0;
+    switch (v.kind) {
+    case PlcPollVariable::Kind::int16:
+        server->readRegister(v.area, v.datablock, v.address, device, &number);
+        server->hasValidPolledInt16(v.area, v.datablock, v.address, device, &valid);
+        reading.value = std::to_string(number);
+        break;
+    case PlcPollVariable::Kind::int32:
+        server->readDoubleRegister(v.area, v.datablock, v.address, device, &number);
+        server->hasValidPolledInt32(v.area, v.datablock, v.address, device, &valid);
+        reading.value = std::to_string(number);
+        break;
+    case PlcPollVariable::Kind::boolean:
+        server->readBoolean(v.area, v.datablock, v.address, device, &flag);
+        server->hasValidPolledBoolean(v.area, v.datablock, v.address, device, &valid);
+        reading.value = std::to_string(flag);
+        break;
+    case PlcPollVariable::Kind::byte:
+        server->readByte(v.area, v.datablock, v.address, &number);
+        server->hasValidPolledByte(v.area, v.datablock, v.address, &valid);
+        reading.value = std::to_string(number);
+        break;
+    case PlcPollVariable::Kind::string: {
+        // The interface has no validity test for strings; a working driver stands in for it.
+        char text[257] = {};
+        server->readString(v.area, v.datablock, v.address, v.length, 0, device, text);
+        server->readBoolean(systemArea, 0, driverStateRegister, device, &flag);
+        valid = static_cast<CHAR>(flag);
+        reading.value = "\"" + std::string(text) + "\"";
+        break;
+    }
+    }
+    reading.valid = valid != 0;
+    return reading;
+}
+
+void registerForPolling(IDatabaseServer* server, const PlcPollVariable& v, int device)
+{
+    switch (v.kind) {
+    case PlcPollVariable::Kind::int16:
+        server->pollAddIntegerVariable(v.area, v.datablock, v.address, device);
+        break;
+    case PlcPollVariable::Kind::int32:
+        server->pollAddDoubleIntegerVariable(v.area, v.datablock, v.address, device);
+        break;
+    case PlcPollVariable::Kind::boolean:
+        server->pollAddBooleanVariable(v.area, v.datablock, v.address, device);
+        break;
+    case PlcPollVariable::Kind::byte:
+        server->pollAddByteVariable(v.area, v.datablock, v.address);
+        break;
+    case PlcPollVariable::Kind::string:
+        server->pollAddStringVariable(v.area, v.datablock, v.address, v.length, device);
+        break;
+    }
+}
+
+// Writes as the watched variable at the same address is typed; true when the server accepted it.
+bool write(IDatabaseServer* server, const PlcPollOptions& options, const PlcPollOptions::Write& w)
+{
+    PlcPollVariable::Kind kind = PlcPollVariable::Kind::int16;
+    for (const auto& v : options.variables)
+        if (v.sameAddress(w.target))
+            kind = v.kind;
+    const PlcPollVariable& t = w.target;
+    const bool isFloat = w.value.find_first_of(".eE") != std::string::npos && w.value.rfind("0x", 0) != 0;
+    long number = 0;
+    char* end = nullptr;
+    const float real = isFloat ? std::strtof(w.value.c_str(), &end) : 0.0f;
+    const bool parsed = isFloat ? *end == '\0'
+                                : PlcPollVariable::parseNumber(w.value, -2147483648L, 4294967295L, number);
+    if (!parsed || (isFloat && kind != PlcPollVariable::Kind::int32) || kind == PlcPollVariable::Kind::string) {
+        std::printf("write %s=%s: not a value for this variable\n", t.text.c_str(), w.value.c_str());
+        return false;
+    }
+    const INT value = static_cast<INT>(number);
+    BYTE result = 0;
+    switch (kind) {
+    case PlcPollVariable::Kind::boolean:
+        server->writeBoolean(t.area, t.datablock, t.address, value, options.device, &result);
+        break;
+    case PlcPollVariable::Kind::int32:
+        if (isFloat)
+            server->writeFloat(t.area, t.datablock, t.address, real, options.device, &result);
+        else
+            server->writeInt32(t.area, t.datablock, t.address, value, options.device, &result);
+        break;
+    case PlcPollVariable::Kind::byte:
+        server->writeByte(t.area, t.datablock, t.address, value, &result);
+        break;
+    default:
+        server->writeInt16(t.area, t.datablock, t.address, value, options.device, &result);
+        break;
+    }
+    if (result != 0) {
+        std::printf("write %s=%s: ok\n", t.text.c_str(), w.value.c_str());
+        return true;
+    }
+    char error[256] = {};
+    server->getLastErrorForWrite(error, sizeof error);
+    std::printf("write %s=%s: failed: %s\n", t.text.c_str(), w.value.c_str(), error[0] ? error : "(no text)");
+    return false;
+}
+
+// Polls test every 10 ms until it holds or the deadline passes.
+template <typename Test>
+bool waitUntil(DWORD deadline, Test test)
+{
+    while (!interrupted && static_cast<int32_t>(deadline - GetTickCount()) > 0) {
+        if (test())
+            return true;
+        Sleep(10);
+    }
+    return false;
+}
+
+// Prints every change until the deadline (or, with --once, until all are valid). Returns the exit code.
+int monitor(IDatabaseServer* server, const PlcPollOptions& options, DWORD deadline, bool endless)
+{
+    std::vector<Reading> last(options.variables.size());
+    std::vector<bool> shown(options.variables.size(), false);
+    while (!interrupted && (endless || static_cast<int32_t>(deadline - GetTickCount()) > 0)) {
+        bool allValid = true;
+        std::string line;
+        for (size_t i = 0; i < options.variables.size(); ++i) {
+            const auto& v = options.variables[i];
+            const Reading now = read(server, v, options.device);
+            allValid = allValid && now.valid;
+            line += (line.empty() ? "" : " ") + v.text + "=" + now.value;
+            if (!options.once && (!shown[i] || now != last[i])) {
+                std::printf("%s = %s (%s)\n", v.text.c_str(), now.value.c_str(), now.valid ? "valid" : "invalid");
+                std::fflush(stdout);
+            }
+            last[i] = now;
+            shown[i] = true;
+        }
+        if (options.once && allValid) {
+            std::printf("%s\n", line.c_str());
+            return 0;
+        }
+        Sleep(100);
+    }
+    if (!options.once)
+        return 0;
+    std::fprintf(stderr, "plcpoll: timeout: not every variable became valid within %d ms\n", options.timeoutMs);
+    return 1;
+}
+
+int run(IDatabaseServer* server, const PlcPollOptions& options, HWND window)
+{
+    server->createDB();
+    std::vector<char> ip(options.host.begin(), options.host.end());
+    ip.push_back('\0');
+    std::vector<BYTE> mac(options.mac.begin(), options.mac.end());
+    mac.push_back(0);
+    std::vector<char> lifeBit(options.lifeBit.begin(), options.lifeBit.end());
+    lifeBit.push_back('\0');
+    server->checkConnection_2023q1(options.link, ip.data(), options.port, mac.data(), 0, 0, options.protocol,
+                                   options.device, options.datablock, options.lifeBit.empty() ? 0 : 1,
+                                   lifeBit.data(), options.reg32 ? 1 : 0, options.wordSwap ? 1 : 0,
+                                   options.pollInterval, options.rack, options.slot, enableAll, nullptr, nullptr,
+                                   channel, window);
+    server->start();
+
+    const DWORD deadline = GetTickCount() + static_cast<DWORD>(options.timeoutMs);
+    const bool ready = waitUntil(deadline, [server] {
+        CHAR flag = 0;
+        server->isReadyToRegisterPolling(&flag);
+        return notified || flag != 0;
+    });
+    if (!ready) {
+        if (!interrupted)
+            std::fprintf(stderr, "plcpoll: no connection: the server did not become ready within %d ms\n",
+                         options.timeoutMs);
+        return 1;
+    }
+    server->pollClearList();
+    for (const auto& v : options.variables)
+        registerForPolling(server, v, options.device);
+    server->setPollInterval(options.pollInterval);
+    server->pollStart();
+
+    // A driver takes writes once it has a working exchange; past the deadline the write's own
+    // error tells why.
+    if (!options.writes.empty())
+        waitUntil(deadline, [&] {
+            BYTE working = 0;
+            server->readBoolean(systemArea, 0, driverStateRegister, options.device, &working);
+            return working != 0;
+        });
+    bool written = true;
+    for (const auto& w : options.writes)
+        written = write(server, options, w) && written;
+    std::fflush(stdout);
+    if (options.variables.empty())
+        return written ? 0 : 1;
+    const int watched = monitor(server, options, deadline, !options.once && !options.timeoutGiven);
+    return watched != 0 ? watched : (written ? 0 : 1);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    PlcPollOptions options;
+    std::string error;
+    if (!options.parse(argc, argv, error)) {
+        std::fprintf(stderr, "plcpoll: %s (see plcpoll --help)\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(PlcPollOptions::usage(), stdout);
+        return 0;
+    }
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    CoInitialize(nullptr);
+    IDatabaseServer* server = nullptr;
+    const HRESULT created = CoCreateInstance(CLSID_DatabaseServer, nullptr, CLSCTX_INPROC_SERVER, IID_IDatabaseServer,
+                                             reinterpret_cast<void**>(&server));
+    if (FAILED(created)) {
+        std::fprintf(stderr,
+                     "plcpoll: cannot create DatabaseServer (0x%08X); register the server first: "
+                     "regsvr -i:user libHMIKorvoPlcVar.so\n",
+                     static_cast<unsigned>(created));
+        CoUninitialize();
+        return 3;
+    }
+    // The notice arrives on the server's supervisor thread; the flag hands it to this one.
+    const HWND window = WindowHandles::create([](HWND, UINT message, WPARAM wParam, LPARAM) {
+        if (message == WM_PLCVAR_REGISTER_POLLING && wParam == channel)
+            notified = true;
+    });
+    const int code = run(server, options, window);
+
+    server->stop();
+    server->requestFinalShutdownComm();
+    server->completeFinalShutdownComm();
+    server->finalShutDown();
+    server->Release();
+    WindowHandles::destroy(window);
+    CoFreeUnusedLibraries();
+    CoUninitialize();
+    return code;
+}
