@@ -33,6 +33,22 @@ function(korvo_glob_sources OUT)
   set(${OUT} ${found} PARENT_SCOPE)
 endfunction()
 
+# GoogleTest: the system package, except in a 32-bit build, for which no package exists; that
+# one compiles /usr/src/googletest with its own toolchain, once, for every test folder.
+function(korvo_find_gtest)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+    foreach(lib gtest gmock gtest_main)
+      if(NOT TARGET GTest::${lib})
+        add_library(GTest::${lib} ALIAS ${lib})
+      endif()
+    endforeach()
+  else()
+    find_package(GTest REQUIRED)
+  endif()
+endfunction()
+
 # A GoogleTest executable registered with CTest.
 #   korvo_add_test(NAME test_x LABELS unit gui SOURCES a.cpp b.cpp LIBS Foo [TIMEOUT s] [GTEST_MAIN])
 # Label "gui" runs on Qt's offscreen platform. Every test gets its own HOME-like folders so that
@@ -43,9 +59,8 @@ function(korvo_add_test)
     set(T_TIMEOUT 300)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  # A build that compiles GoogleTest itself (the 32-bit one) has defined the targets already.
   if(NOT TARGET GTest::gtest)
-    find_package(GTest REQUIRED)
+    korvo_find_gtest()
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   if(T_GTEST_MAIN)
