@@ -1,5 +1,7 @@
 #include "studio/document/TCommParams.h"
 
+#include "plcvar/interface/IDatabaseServer.h"
+
 #include <array>
 
 namespace {
@@ -39,5 +41,7 @@ const char* TCommParams::protocolName(int code)
 
 bool TCommParams::isModbusProtocol(int code)
 {
-    return code == 4 || code == 6 || code == 7 || code == 9 || code == 10;
+    return code == PLC_PROTOCOL_MODBUS_TCP_CLASS0 || code == PLC_PROTOCOL_MODBUS_TCP_CLASS1 ||
+           code == PLC_PROTOCOL_MODBUS_RTU_CLASS1 || code == PLC_PROTOCOL_MODBUS_TCP_CLASS2 ||
+           code == PLC_PROTOCOL_MODBUS_RTU_CLASS2;
 }

@@ -82,8 +82,9 @@ void TPanelPage::setPageSize(int width, int height)
 
 void TPanelPage::updateScrollRange()
 {
-    const int clientWidth = width() - (verticalBar_->isVisible() ? verticalBar_->width() : 0);
-    const int clientHeight = height() - (horizontalBar_->isVisible() ? horizontalBar_->height() : 0);
+    // Both scroll bars are always there, shown or not yet.
+    const int clientWidth = width() - verticalBar_->width();
+    const int clientHeight = height() - horizontalBar_->height();
     scrollRange_ = QPoint(std::max(0, (pageWidth_ - clientWidth) / scrollUnit),
                           std::max(0, (pageHeight_ - clientHeight) / scrollUnit));
     horizontalBar_->setRange(0, scrollRange_.x());

@@ -70,8 +70,11 @@ void TPanelObject::attachToPage(TPanelPage* page)
 {
     page_ = page;
     setAttribute(Qt::WA_NoMousePropagation);
-    if (page_)
+    if (page_) {
         page_->appendObject(this);
+        // A child created after its page was shown stays hidden unless told otherwise.
+        show();
+    }
 }
 
 void TPanelObject::readRecord(TPanelStream& stream)

@@ -54,7 +54,12 @@ TEST_F(PanelObjectTest, NewObjectDefaultsAndPlacement)
     EXPECT_TRUE(object->canResizeByHandle());
     EXPECT_FALSE(object->namedFlag("overflow"));
 
+    EXPECT_TRUE(object->isVisible());
+    auto* inserted = new TTestObject(page, "later", 0, 0, 5, 5);
+    EXPECT_TRUE(inserted->isVisible());
+
     delete object;
+    delete inserted;
     EXPECT_TRUE(page->objects().empty());
 }
 
