@@ -38,10 +38,10 @@ void PlcConnectionWiFi_NonBlocking::abort()
 
 void PlcConnectionWiFi_NonBlocking::disconnect()
 {
-    // The close notification on the next service call does the bookkeeping.
-    if (connected_ && !closing_) {
+    // Final at once: after stop nobody services the link to deliver a close notification.
+    if (connected_) {
         shutdown(fd_, SHUT_RDWR);
-        closing_ = true;
+        onClose();
     }
 }
 
@@ -79,11 +79,6 @@ void PlcConnectionWiFi_NonBlocking::deliverNotifications()
 {
     if (!created_)
         return;
-    // Our own shutdown is final even when the peer does not close or data is left unread.
-    if (closing_) {
-        onClose();
-        return;
-    }
     pollfd watch{fd_, static_cast<short>(attemptPending_ ? POLLOUT : POLLIN), 0};
     if (poll(&watch, 1, 0) <= 0)
         return;
@@ -127,7 +122,6 @@ void PlcConnectionWiFi_NonBlocking::closeSocket()
     fd_ = -1;
     created_ = false;
     attemptPending_ = false;
-    closing_ = false;
 }
 
 bool PlcConnectionWiFi_NonBlocking::resolve(void* address)

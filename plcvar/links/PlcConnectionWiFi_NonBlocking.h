@@ -45,6 +45,4 @@ private:
     std::atomic<bool> abort_{false};
     std::atomic<bool> reset_{false};
     bool connecting_ = false;
-    // Shut down by disconnect; the close notification follows on the next service call.
-    bool closing_ = false;
 };

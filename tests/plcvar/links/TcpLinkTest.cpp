@@ -164,8 +164,7 @@ TEST(TcpLink, RequestResetDisconnectsOnTheNextRead)
     ASSERT_TRUE(c.link.waitForBytes(1, 1000));
     c.link.requestReset();
     EXPECT_EQ(c.link.readByte(), -1);
-    // The close is counted once its notification arrives.
-    ASSERT_TRUE(serviceUntil(c.link, false, 100));
+    EXPECT_FALSE(c.link.isConnected());
     EXPECT_EQ(c.link.readSystemRegister(0xFF05), 1);
     char byte;
     EXPECT_EQ(recv(c.peer, &byte, 1, 0), 0) << "peer should see the shutdown";
@@ -188,8 +187,10 @@ TEST(TcpLink, RequestResetWhileNotConnectedHasNoEffect)
 TEST(TcpLink, DisconnectClosesAndLaterServiceReconnects)
 {
     Connected c;
+    // Final at once, without a service call: a stopped channel is no longer serviced.
     c.link.disconnect();
-    ASSERT_TRUE(serviceUntil(c.link, false, 100));
+    EXPECT_FALSE(c.link.isConnected());
+    EXPECT_EQ(c.link.readSystemRegister(0xFF00), 0);
     EXPECT_EQ(c.link.readSystemRegister(0xFF05), 1);
     // Disconnecting a link that is not connected counts nothing.
     c.link.disconnect();
