@@ -106,13 +106,23 @@ void TCodeGenerator386::divideTemplate(bool remainder)
     if (remainder)
         emitBytes({0x8B, 0xC2});
     emitByte(0x50);
+    listDivisionByZero();
+    list("@@1: XCHG EAX,ECX");
+    listDivision(remainder);
+}
+
+void TCodeGenerator386::listDivisionByZero()
+{
     list("POP EAX ; Divisor");
     list("POP ECX ; Dividend");
     list("TEST EAX,EAX");
     list("JNZ @@1");
     list("XOR EAX,EAX ; division by 0 gives 0");
     list("JMP @@9");
-    list("@@1: XCHG EAX,ECX");
+}
+
+void TCodeGenerator386::listDivision(bool remainder)
+{
     list("CDQ");
     list("IDIV ECX");
     if (remainder)

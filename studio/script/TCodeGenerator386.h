@@ -39,6 +39,9 @@ public:
 protected:
     const char* className() const override { return "TCodeGenerator386"; }
     bool isNative() const override;
+    // Listing of the division templates: the test for 0, and the division with its result.
+    void listDivisionByZero();
+    void listDivision(bool remainder);
 
 private:
     void binary(std::uint8_t opcode, const char* mnemonic);

@@ -9,12 +9,7 @@ void TCodeGenerator386Checked::checkedDivision(bool remainder)
     else
         emitBytes({0x75, 0x05, 0x91, 0xF7, 0xD8, 0xEB, 0x04, 0x91, 0x99, 0xF7, 0xF9});
     emitByte(0x50);
-    list("POP EAX ; Divisor");
-    list("POP ECX ; Dividend");
-    list("TEST EAX,EAX");
-    list("JNZ @@1");
-    list("XOR EAX,EAX ; division by 0 gives 0");
-    list("JMP @@9");
+    listDivisionByZero();
     list("@@1: CMP EAX,-1");
     list("JNE @@2");
     if (remainder) {
@@ -25,11 +20,7 @@ void TCodeGenerator386Checked::checkedDivision(bool remainder)
     }
     list("JMP @@9");
     list("@@2: XCHG EAX,ECX");
-    list("CDQ");
-    list("IDIV ECX");
-    if (remainder)
-        list("MOV EAX,EDX");
-    list("@@9: PUSH EAX");
+    listDivision(remainder);
 }
 
 void TCodeGenerator386Checked::divide() { checkedDivision(false); }
