@@ -7,6 +7,10 @@
 #include <mutex>
 
 // Driver headers go here, one line per driver.
+#include "plcvar/drivers/modbus/PlcProtocolDriverModbusRTUClass1.h"
+#include "plcvar/drivers/modbus/PlcProtocolDriverModbusTCP.h"
+#include "plcvar/drivers/modbus/PlcProtocolDriverModbusTCPClass1.h"
+#include "plcvar/drivers/s7/PlcProtocolDriverSiemensS7CommunicationIsoOnTCP.h"
 
 namespace {
 
@@ -26,6 +30,17 @@ std::unique_ptr<PlcProtocolDriverBase> PlcProtocolDriverFactory::create(const Co
     // One case per protocol code that has a driver, e.g.
     //   case PLC_PROTOCOL_MODBUS_TCP_CLASS0:
     //       return std::make_unique<PlcProtocolDriverModbusTCP>(params.slaveID, params.useWordSwap != 0);
+    case PLC_PROTOCOL_MODBUS_TCP_CLASS0:
+        return std::make_unique<PlcProtocolDriverModbusTCP>(params.slaveID, params.useWordSwap != 0);
+    case PLC_PROTOCOL_MODBUS_TCP_CLASS1:
+        return std::make_unique<PlcProtocolDriverModbusTCPClass1>(
+            params.slaveID, params.useWordSwap != 0, params.use32bitReg != 0);
+    case PLC_PROTOCOL_MODBUS_RTU_CLASS1:
+        return std::make_unique<PlcProtocolDriverModbusRTUClass1>(
+            params.slaveID, params.useWordSwap != 0, params.use32bitReg != 0);
+    case PLC_PROTOCOL_SIEMENS_S7_ISO_ON_TCP:
+        return std::make_unique<PlcProtocolDriverSiemensS7CommunicationIsoOnTCP>(
+            params.S7DefaultDB, params.S7Rack, params.S7Slot);
     default:
         // None, RREX, Fetch/Write, SattBus COMLI, the Class 2 codes and unknown codes.
         return nullptr;
