@@ -72,6 +72,7 @@ TEST(ScriptCompiler, errorsWithTheirPositions)
         {"$ intValue = 1 ;x", {"", 0, 0}},
         {"$ if (1) intValue = 1;x", {"Error 10: Unexpected end of source", 23, 1}},
         {"$changeSign=\"true\";", {"", 0, 0}},
+        {"$ { if (isLit) show = 1; intValue = 2; if (0) { stop = 1 } else { start = 1 } }", {"", 0, 0}},
         {"$ changeSign.intValue = 1;", {"Error 204: Object not found", 3, 1}},
     };
     for (const Case& c : cases) {
