@@ -446,6 +446,9 @@ LRESULT TPanelPage::windowMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case PageModeQuery:
         return mode_;
     case ObjectClicked:
+        // A protected page selects nothing.
+        if (protected_)
+            return 0;
         if (auto* object = qobject_cast<TPanelObject*>(fromHandle(reinterpret_cast<HWND>(wParam))))
             emit objectClicked(object, paramPoint(lParam));
         return 0;
@@ -454,7 +457,8 @@ LRESULT TPanelPage::windowMessage(UINT message, WPARAM wParam, LPARAM lParam)
             emit objectPropertiesChanged(object);
         return 0;
     case LeftButtonDown:
-        emit pageButtonDown(wParam, paramPoint(lParam));
+        if (!protected_)
+            emit pageButtonDown(wParam, paramPoint(lParam));
         return 0;
     case LeftButtonUp:
         emit pageButtonUp(wParam, paramPoint(lParam));

@@ -172,6 +172,7 @@ public:
 
 signals:
     // The page received the click notice of an unlocked object (point in page coordinates).
+    // Neither this nor pageButtonDown comes while the page is protected.
     void objectClicked(TPanelObject* object, QPoint pagePoint);
     // A left button went down or up on the page itself or on a locked object.
     void pageButtonDown(WPARAM keys, QPoint pagePoint);

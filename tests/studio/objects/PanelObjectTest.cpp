@@ -167,6 +167,19 @@ TEST_F(PanelObjectTest, LockedObjectPassesTheClickToThePage)
     EXPECT_EQ(pageDown.at(0).at(1).toPoint(), QPoint(45, 37));
 }
 
+TEST_F(PanelObjectTest, ProtectedPageSelectsNothingOnClicks)
+{
+    page->protect("");
+    int notices = 0;
+    QObject::connect(page, &TPanelPage::objectClicked, [&] { ++notices; });
+    QObject::connect(page, &TPanelPage::pageButtonDown, [&] { ++notices; });
+    QTest::mouseClick(object, Qt::LeftButton, Qt::NoModifier, QPoint(5, 7));
+    object->setLocked(true);
+    QTest::mouseClick(object, Qt::LeftButton, Qt::NoModifier, QPoint(5, 7));
+    QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, QPoint(200, 200));
+    EXPECT_EQ(notices, 0);
+}
+
 TEST_F(PanelObjectTest, ClickPointsFollowTheScrolledPage)
 {
     page->setPageSize(2000, 2000);

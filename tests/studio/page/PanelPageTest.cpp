@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -249,6 +250,27 @@ TEST(PanelPageTest, ScrollerMovesPageAreaAndObjects)
     EXPECT_EQ(page.scrollRange(), QPoint(0, 0));
     EXPECT_EQ(page.scrollPosition(), QPoint(0, 0));
     EXPECT_EQ(object->pos(), QPoint(100, 100));
+}
+
+TEST(PanelPageTest, ClicksOnThePageReportPagePoints)
+{
+    QWidget owner;
+    owner.resize(300, 331);
+    TPanelPage page(&owner);
+    owner.show();
+    page.setPageSize(1000, 1000);
+    page.scrollTo(3, 2);
+    std::vector<std::pair<WPARAM, QPoint>> downs, ups;
+    QObject::connect(&page, &TPanelPage::pageButtonDown,
+                     [&](WPARAM keys, QPoint p) { downs.emplace_back(keys, p); });
+    QObject::connect(&page, &TPanelPage::pageButtonUp,
+                     [&](WPARAM keys, QPoint p) { ups.emplace_back(keys, p); });
+    QTest::mouseClick(&page, Qt::LeftButton, Qt::ControlModifier, QPoint(100, 50));
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0].first, TWindowMessage::KeyLeftButton | TWindowMessage::KeyControl);
+    EXPECT_EQ(downs[0].second, QPoint(130, 70));
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_EQ(ups[0].second, QPoint(130, 70));
 }
 
 TEST(PanelPageTest, AnswersModeAndRelaysNoticesToEveryObject)
