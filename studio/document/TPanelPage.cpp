@@ -150,7 +150,6 @@ std::uint32_t TPanelPage::effectiveBackgroundColor() const
 void TPanelPage::setBackground(const std::string& imageName, bool colorEnabled, std::uint32_t color)
 {
     const std::string image = cut(imageName, maxImageName);
-    color &= 0xFFFFFF;
     if (image == backgroundImage_ && colorEnabled == backgroundColorEnabled_ &&
         color == backgroundColor_)
         return;
