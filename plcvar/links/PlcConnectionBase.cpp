@@ -5,6 +5,7 @@
 #include <thread>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 
 int PlcConnectionBase::waitHandle() const
 {
@@ -43,4 +44,28 @@ bool PlcConnectionBase::waitForBytes(int count, unsigned timeoutMs)
         if (waiting > 0)
             std::this_thread::sleep_for(milliseconds(1));
     }
+}
+
+int PlcConnectionBase::takeWaitingByte()
+{
+    if (bytesWaiting() < 1)
+        return -1;
+    unsigned char byte;
+    return recv(waitHandle(), &byte, 1, MSG_DONTWAIT) == 1 ? byte : -1;
+}
+
+int PlcConnectionBase::systemRegister(int index, bool connected, int disconnections)
+{
+    if (index == registerConnected)
+        return connected ? 1 : 0;
+    if (index == registerDisconnections)
+        return disconnections;
+    return 0;
+}
+
+bool PlcConnectionBase::sendWhole(int fd, const void* bytes, int length)
+{
+    if (fd < 0 || length < 0)
+        return false;
+    return ::send(fd, bytes, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT) == length;
 }

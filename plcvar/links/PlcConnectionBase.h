@@ -42,4 +42,10 @@ public:
 protected:
     // The descriptor bytesWaiting and waitForBytes watch, or -1 when there is none.
     virtual int waitHandle() const;
+
+    // Shared by the links: one waiting byte from waitHandle, or -1.
+    int takeWaitingByte();
+    static int systemRegister(int index, bool connected, int disconnections);
+    // One non-blocking send; true only when it took every byte.
+    static bool sendWhole(int fd, const void* bytes, int length);
 };

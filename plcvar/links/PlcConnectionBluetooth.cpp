@@ -194,26 +194,17 @@ int PlcConnectionBluetooth::readByte()
         disconnect();
         return -1;
     }
-    if (!connected_ || bytesWaiting() < 1)
-        return -1;
-    unsigned char byte;
-    return recv(fd_, &byte, 1, MSG_DONTWAIT) == 1 ? byte : -1;
+    return takeWaitingByte();
 }
 
 int PlcConnectionBluetooth::readSystemRegister(int index)
 {
-    if (index == registerConnected)
-        return connected_ ? 1 : 0;
-    if (index == registerDisconnections)
-        return disconnections_;
-    return 0;
+    return systemRegister(index, connected_, disconnections_);
 }
 
 bool PlcConnectionBluetooth::send(const void* bytes, int length)
 {
-    if (fd_ < 0 || length < 0)
-        return false;
-    return ::send(fd_, bytes, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT) == length;
+    return sendWhole(fd_, bytes, length);
 }
 
 int PlcConnectionBluetooth::waitHandle() const

@@ -182,28 +182,17 @@ int PlcConnectionWiFi_NonBlocking::readByte()
         disconnect();
         return -1;
     }
-    if (bytesWaiting() < 1)
-        return -1;
-    unsigned char byte;
-    if (recv(fd_, &byte, 1, MSG_DONTWAIT) != 1)
-        return -1;
-    return byte;
+    return takeWaitingByte();
 }
 
 int PlcConnectionWiFi_NonBlocking::readSystemRegister(int index)
 {
-    if (index == registerConnected)
-        return connected_ ? 1 : 0;
-    if (index == registerDisconnections)
-        return closeCount_;
-    return 0;
+    return systemRegister(index, connected_, closeCount_);
 }
 
 bool PlcConnectionWiFi_NonBlocking::send(const void* bytes, int length)
 {
-    if (fd_ < 0 || length < 0)
-        return false;
-    return ::send(fd_, bytes, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT) == length;
+    return sendWhole(fd_, bytes, length);
 }
 
 int PlcConnectionWiFi_NonBlocking::waitHandle() const
