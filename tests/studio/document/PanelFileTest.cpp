@@ -2,10 +2,14 @@
 
 #include "platform/WinTypes.h"
 #include "studio/document/TKindRegistry.h"
+#include "studio/document/TPageDump.h"
 #include "studio/document/TPanelFile.h"
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TPanelStream.h"
 #include "studio/document/TScriptedInteraction.h"
+#include "studio/objects/TTextObject.h"
+
+#include <QProcess>
 
 #include <QWidget>
 
@@ -47,7 +51,11 @@ std::size_t find(const Bytes& b, const std::string& text)
 
 class PanelFile : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { TTestKind::registerKinds(); }
+    static void SetUpTestSuite()
+    {
+        TTestKind::registerKinds();
+        TTextObject::registerKinds();
+    }
 
     void SetUp() override
     {
@@ -595,6 +603,114 @@ TEST_F(PanelFile, UnregisteredClassFailsTheSave)
     EXPECT_EQ(ui.messages()[0].text, QString::asprintf("Error code = %d when writing *.vtn-file.", EINVAL));
     EXPECT_FALSE(fs::exists(dir / "u.vtn"));
     EXPECT_TRUE(page->isModified());
+}
+
+TEST_F(PanelFile, DumpShowsEveryFieldButNeverThePassword)
+{
+    std::unique_ptr<TPanelPage> page(fullPage());
+    page->objects()[1]->setScript("line\n\"quoted\"\x01");
+    const std::string text = TPageDump::describe(*page, 0x060D, 0x020000FF);
+    for (const char* line :
+         {"header: magic 0x1156 version 0x060D\n",
+          "flags: 0x020000FF image protection channel0 properties background docinfo infodisplay channels1-7\n",
+          "  size: 480 x 272\n", "  protected: yes\n", "  background colour: enabled 0x00336699\n",
+          "  inactivity time: 600\n", "  author: \"Author\"\n", "channel 7:\n",
+          "  ip address: \"127.0.0.8\"\n", "  protocol: 6 \"Modbus/TCP class 1\"\n",
+          "  s7 rack/slot: 1/3\n", "objects: 3\n", "object 0: tag 901 \"other\" name \"alpha\"\n",
+          "  rect: 10,20 100 x 40\n", "  id: 12\n", "  channel: 5\n", "  number: 7\n",
+          "  script: \"line\\n\\\"quoted\\\"\\x01\"\n", "  visible: 0\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_EQ(text.find("s3cret"), std::string::npos);
+}
+
+// The tool itself: printing, refusing and resaving, through real files and a real process.
+class Vtninfo : public PanelFile {
+protected:
+    struct Run {
+        int exitCode;
+        std::string out;
+        std::string err;
+    };
+    Run run(const QStringList& args)
+    {
+        QProcess p;
+        // Keeps Qt's note about a missing runtime folder out of the tool's error output.
+        const fs::path runtime = dir / "runtime";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), q(runtime));
+        p.setProcessEnvironment(env);
+        p.start(QString::fromLocal8Bit(std::getenv("HMIKORVO_TEST_BINARY_DIR")) +
+                    QStringLiteral("/tools/vtninfo/vtninfo"),
+                args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << p.errorString().toStdString();
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
+    }
+    static QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+    fs::path textPage()
+    {
+        TScriptedInteraction ui;
+        std::unique_ptr<TPanelPage> page(newPage());
+        page->protect("hidden-word");
+        (new TTextObject(page.get(), 5, 6))->setLocked(true);
+        const fs::path p = dir / "text.vtn";
+        TPanelFile file;
+        EXPECT_TRUE(file.save(*page, p.string()));
+        return p;
+    }
+};
+
+TEST_F(Vtninfo, PrintsAPageWithoutItsPassword)
+{
+    const Run r = run({q(textPage())});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("object 0: tag 304 \"Text\" name \"label\"\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  locked: 1\n"), std::string::npos) << "the unlock question is answered no";
+    EXPECT_NE(r.out.find("  protected: yes\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("hidden-word"), std::string::npos);
+}
+
+TEST_F(Vtninfo, RefusedFileGivesTheStudioMessageAndExitCode1)
+{
+    Bytes b = readAll(textPage());
+    b.resize(b.size() - 1);
+    writeAll(dir / "cut.vtn", b);
+    const Run r = run({q(dir / "cut.vtn")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "File is broken!!\n");
+    EXPECT_TRUE(r.out.empty());
+}
+
+TEST_F(Vtninfo, ResaveUpgradesAndKeepsTheBackup)
+{
+    const fs::path in = textPage();
+    Bytes old = readAll(in);
+    old[2] = 0x00;
+    old[3] = 0x05;  // an older version with the same layout
+    writeAll(dir / "old.vtn", old);
+    writeAll(dir / "out.vtn", {'p', 'r', 'e', 'v'});
+
+    const Run r = run({QStringLiteral("--resave"), q(dir / "old.vtn"), q(dir / "out.vtn")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readAll(dir / "out.~vtn"), (Bytes{'p', 'r', 'e', 'v'}));
+    const Bytes upgraded = readAll(dir / "out.vtn");
+    ASSERT_GT(upgraded.size(), 4u);
+    EXPECT_EQ(upgraded[2] | (upgraded[3] << 8), 0x060D);
+
+    const auto withoutStampAndName = [](std::string text) {
+        for (const char* key : {"  time stamp: ", "  original file name: "}) {
+            const auto at = text.find(key);
+            text.erase(at, text.find('\n', at) - at);
+        }
+        return text;
+    };
+    const Run a = run({q(in)});
+    const Run b = run({q(dir / "out.vtn")});
+    EXPECT_EQ(withoutStampAndName(a.out), withoutStampAndName(b.out));
 }
 
 }  // namespace
