@@ -119,7 +119,7 @@ void PlcConnectionBluetooth::connectSocket()
     bool done = connect(fd_, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0;
     if (!done) {
         const int error = SocketError::fromErrno(errno);
-        done = error == SocketError::alreadyConnected || (error == SocketError::wouldBlock && waitConnected());
+        done = error == SocketError::alreadyConnected || (error == SocketError::wouldBlock && waitConnected(fd_));
     }
     if (done)
         connected_ = true;
@@ -127,9 +127,9 @@ void PlcConnectionBluetooth::connectSocket()
         closeSocket(); // a failed RFCOMM socket cannot connect again; the next turns make a new one
 }
 
-bool PlcConnectionBluetooth::waitConnected()
+bool PlcConnectionBluetooth::waitConnected(int fd)
 {
-    pollfd watch[2] = {{fd_, POLLOUT, 0}, {abortEvent_, POLLIN, 0}};
+    pollfd watch[2] = {{fd, POLLOUT, 0}, {abortEvent_, POLLIN, 0}};
     for (;;) {
         const int ready = poll(watch, abortEvent_ >= 0 ? 2 : 1, -1);
         if (ready < 0 && errno == EINTR)
@@ -138,7 +138,7 @@ bool PlcConnectionBluetooth::waitConnected()
             return false;
         int error = 0;
         socklen_t size = sizeof error;
-        getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size);
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
         return error == 0;
     }
 }
@@ -149,9 +149,14 @@ int PlcConnectionBluetooth::lookupChannel()
     bdaddr_t remote{};
     for (int i = 0; i < 6; ++i)
         remote.b[i] = address_[i];
-    sdp_session_t* session = sdp_connect(&local, &remote, SDP_RETRY_IF_BUSY);
+    // Connected without blocking so that abort can release the wait, as for the link's own connect.
+    sdp_session_t* session = sdp_connect(&local, &remote, SDP_NON_BLOCKING);
     if (session == nullptr)
         return fallbackChannel;
+    if (!waitConnected(sdp_get_socket(session))) {
+        sdp_close(session);
+        return fallbackChannel;
+    }
     uuid_t serialPort;
     sdp_uuid16_create(&serialPort, SERIAL_PORT_SVCLASS_ID);
     std::uint32_t range = 0x0000FFFF;

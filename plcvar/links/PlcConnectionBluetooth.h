@@ -31,7 +31,8 @@ protected:
 
 private:
     void connectSocket();
-    bool waitConnected();
+    // Waits until a non-blocking connect on fd completes (true) or fails or abort is called.
+    bool waitConnected(int fd);
     int lookupChannel();
     void closeSocket();
 
