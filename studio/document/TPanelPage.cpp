@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QRegion>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -348,6 +349,7 @@ void TPanelPage::setMode(int mode)
     update();
     for (TPanelObject* object : objects_)
         object->update();
+    emit modeChanged(mode);
 }
 
 void TPanelPage::setModified(bool modified)
@@ -384,6 +386,20 @@ void TPanelPage::setServerForChannel(int channel, IDatabaseServer* server)
 {
     if (channel >= 0 && channel < channelCount)
         servers_[std::size_t(channel)] = server;
+}
+
+void TPanelPage::applyControlColors(QWidget* control, ControlClass controlClass) const
+{
+    QPalette palette = control->parentWidget() ? control->parentWidget()->palette() : QPalette();
+    bool opaque = true;
+    if (mode_ != DesignerMode) {
+        if (controlClass == ControlClass::Button)
+            opaque = false;
+        else if (backgroundColorEnabled_)
+            palette.setColor(QPalette::Window, TColor::toQColor(backgroundColor_));
+    }
+    control->setPalette(palette);
+    control->setAutoFillBackground(opaque);
 }
 
 // --- painting

@@ -163,6 +163,14 @@ public:
     void setGridPainter(PaintHook hook);
     void setHandlesPainter(PaintHook hook);
 
+    // --- system controls inside objects (check boxes and radio buttons are of the button
+    // class, sliders of the trackbar class). Outside designer mode buttons are drawn on the
+    // page's background and trackbars on a solid brush of the background colour when it is
+    // enabled; otherwise, and always in the designer, they get the system colours. Kinds call it when they set up
+    // their control and again on modeChanged.
+    enum class ControlClass { Button, Trackbar };
+    void applyControlColors(QWidget* control, ControlClass controlClass) const;
+
     // --- page dialogs; each returns true when the user confirmed it
     bool runBackgroundDialog();
     bool runPanelSizeDialog();
@@ -182,6 +190,7 @@ signals:
     // Cached background pictures are stale.
     void backgroundChanged();
     void modifiedChanged(bool modified);
+    void modeChanged(int mode);
 
 protected:
     LRESULT windowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

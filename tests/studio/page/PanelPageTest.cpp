@@ -292,6 +292,41 @@ TEST(PanelPageTest, AnswersModeAndRelaysNoticesToEveryObject)
     }
 }
 
+TEST(PanelPageTest, SystemControlColorsFollowModeAndBackground)
+{
+    QWidget owner;
+    owner.resize(400, 400);
+    TPanelPage page(&owner);
+    page.setBackground("", true, 0x00336699);
+    owner.show();
+    auto* object = new TTestObject(&page, "o", 0, 0, 80, 30);
+    QWidget checkBox(object), slider(object);
+    int modeChanges = 0;
+    QObject::connect(&page, &TPanelPage::modeChanged, [&](int mode) {
+        ++modeChanges;
+        EXPECT_EQ(mode, TPanelPage::TestRunMode);
+    });
+
+    page.applyControlColors(&slider, TPanelPage::ControlClass::Trackbar);
+    page.applyControlColors(&checkBox, TPanelPage::ControlClass::Button);
+    EXPECT_TRUE(slider.autoFillBackground());  // system colours in the designer
+    EXPECT_TRUE(checkBox.autoFillBackground());
+    EXPECT_NE(slider.palette().color(QPalette::Window), QColor(0x99, 0x66, 0x33));
+
+    page.setMode(TPanelPage::TestRunMode);
+    EXPECT_EQ(modeChanges, 1);
+    page.applyControlColors(&slider, TPanelPage::ControlClass::Trackbar);
+    page.applyControlColors(&checkBox, TPanelPage::ControlClass::Button);
+    EXPECT_TRUE(slider.autoFillBackground());
+    EXPECT_EQ(slider.palette().color(QPalette::Window), QColor(0x99, 0x66, 0x33));
+    EXPECT_FALSE(checkBox.autoFillBackground());  // the page shows through
+
+    page.setBackground("", false, 0x00336699);
+    page.applyControlColors(&slider, TPanelPage::ControlClass::Trackbar);
+    EXPECT_TRUE(slider.autoFillBackground());
+    EXPECT_NE(slider.palette().color(QPalette::Window), QColor(0x99, 0x66, 0x33));
+}
+
 TEST(PanelPageTest, ObjectListLookupsAndStacking)
 {
     TPanelPage page(nullptr);
