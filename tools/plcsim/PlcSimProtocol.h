@@ -11,6 +11,9 @@ public:
     virtual std::vector<std::uint8_t> receive(const std::uint8_t* data, std::size_t size) = 0;
     // Milliseconds to hold back the next answer (a slow PLC).
     virtual int answerDelay() const { return 0; }
+    // Bytes per send when answers go out in pieces with short pauses (a slow line); 0 sends
+    // each answer at once.
+    virtual std::size_t answerPieceSize() const { return 0; }
     // A new master connected: forget any half-received frame.
     virtual void connectionStarted() {}
 };

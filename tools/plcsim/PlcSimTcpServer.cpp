@@ -2,6 +2,7 @@
 
 #include "PlcSimProtocol.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -100,7 +101,14 @@ void PlcSimTcpServer::serve(int client)
             while (std::chrono::steady_clock::now() < until && !stopRequest.load())
                 ::usleep(2000);
         }
-        if (::send(client, answer.data(), answer.size(), MSG_NOSIGNAL) < 0)
-            return;
+        const std::size_t piece = protocol.answerPieceSize();
+        for (std::size_t at = 0; at < answer.size();) {
+            const std::size_t n = piece ? std::min(piece, answer.size() - at) : answer.size() - at;
+            if (::send(client, answer.data() + at, n, MSG_NOSIGNAL) < 0)
+                return;
+            at += n;
+            if (piece && at < answer.size())
+                ::usleep(3000);
+        }
     }
 }

@@ -1,0 +1,801 @@
+#include "plcvar/drivers/s7/PlcProtocolDriverSiemensS7CommunicationIsoOnTCP.h"
+
+#include "plcvar/interface/IDatabaseServer.h"
+#include "plcvar/links/PlcConnectionBase.h"
+#include "platform/TickCount.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int FIRST_SYSTEM_REGISTER = 0xFC00;
+constexpr int FIRST_IGNORED_ADDRESS = 61440;
+constexpr int TPKT_EMPTY = 7;
+constexpr int TPKT_MIN = 16;
+constexpr int TPKT_MAX = 487;
+constexpr int DRAIN_LIMIT = 300;
+
+enum SystemRegister {
+    REG_POLL_INTERVAL = 0xFC04,
+    REG_LAST_CONNECT_ERROR = 0xFC08,
+    REG_RACK = 0xFC09,
+    REG_SLOT = 0xFC0A,
+    REG_PLAN_SIZE = 0xFC15,
+    REG_PLAN_CURSOR = 0xFC16,
+    REG_ENTRY_LETTER = 0xFC19,
+    REG_ENTRY_START = 0xFC1A,
+    REG_ENTRY_COUNT = 0xFC1B,
+    REG_ENTRY_DATABLOCK = 0xFC1E,
+    REG_WRITE_LETTER = 0xFC29,
+    REG_WRITE_ADDRESS = 0xFC2A,
+    REG_WRITE_LENGTH = 0xFC2B,
+    REG_WRITE_DATABLOCK = 0xFC2C,
+};
+
+bool isDatablockArea(int area) { return area == PLC_AREA_DEFAULT || area == PLC_AREA_DATABLOCK; }
+bool isByteArea(int area) { return area >= PLC_AREA_DEFAULT && area <= PLC_AREA_OUTPUT; }
+bool isElementArea(int area) { return area == PLC_AREA_COUNTERS || area == PLC_AREA_TIMERS; }
+bool validDatablock(int db) { return db >= 1 && db <= 2047; }
+
+char letterOf(int area)
+{
+    switch (area) {
+    case PLC_AREA_DEFAULT:
+    case PLC_AREA_DATABLOCK: return 'D';
+    case PLC_AREA_INPUT: return 'I';
+    case PLC_AREA_MEMORY: return 'M';
+    case PLC_AREA_OUTPUT: return 'Q';
+    case PLC_AREA_COUNTERS: return 'C';
+    case PLC_AREA_TIMERS: return 'T';
+    default: return 0;
+    }
+}
+
+const char* messageNameOfLetter(char letter)
+{
+    switch (letter) {
+    case 'C': return "Counters";
+    case 'T': return "Timers";
+    case 'I': return "Inputs";
+    case 'Q': return "Outputs";
+    case 'M': return "Memories";
+    default: return "Datablocks";
+    }
+}
+
+std::string format(const char* pattern, int a, int b = 0, int c = 0)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, a, b, c);
+    return text;
+}
+
+} // namespace
+
+PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::PlcProtocolDriverSiemensS7CommunicationIsoOnTCP(
+    int defaultDatablock, int rack, int slot)
+    : defaultDatablock(defaultDatablock), rack(rack), slot(slot)
+{
+    requests[0].kind.store(CommunicationAreaS5FW::WRITE);
+    frame.reserve(TPKT_MAX);
+}
+
+PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::~PlcProtocolDriverSiemensS7CommunicationIsoOnTCP()
+{
+    for (auto& block : datablocks)
+        delete block.load();
+}
+
+// ---- images ----
+
+S5Datablock* PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::image(int area, int db)
+{
+    switch (area) {
+    case PLC_AREA_DEFAULT:
+    case PLC_AREA_DATABLOCK: {
+        const int n = resolveDatablock(db);
+        return validDatablock(n) ? datablocks[static_cast<std::size_t>(n)].load() : nullptr;
+    }
+    case PLC_AREA_INPUT: return &inputs;
+    case PLC_AREA_MEMORY: return &marks;
+    case PLC_AREA_OUTPUT: return &outputs;
+    case PLC_AREA_COUNTERS: return &counters;
+    case PLC_AREA_TIMERS: return &timers;
+    default: return nullptr;
+    }
+}
+
+S5Datablock* PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::imageOfLetter(char letter,
+                                                                           int datablock)
+{
+    switch (letter) {
+    case 'D': return image(PLC_AREA_DATABLOCK, datablock);
+    case 'I': return &inputs;
+    case 'M': return &marks;
+    case 'Q': return &outputs;
+    case 'C': return &counters;
+    case 'T': return &timers;
+    default: return nullptr;
+    }
+}
+
+S5Datablock* PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::markImage(int area, int db)
+{
+    if (!isDatablockArea(area))
+        return image(area, db);
+    const int n = resolveDatablock(db);
+    if (!validDatablock(n))
+        return nullptr;
+    auto& slotOfBlock = datablocks[static_cast<std::size_t>(n)];
+    if (!slotOfBlock.load()) {
+        std::lock_guard<std::mutex> guard(imagesLock);
+        if (!slotOfBlock.load())
+            slotOfBlock.store(new S5Datablock);
+    }
+    if (db != 0)
+        datablockUsed[static_cast<std::size_t>(n)].store(1);
+    return slotOfBlock.load();
+}
+
+bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::bytesValid(S5Datablock* block, int address,
+                                                                 int count) const
+{
+    if (!block || driverState.load() == 0)
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (!block->valid(address + i))
+            return false;
+    return true;
+}
+
+std::uint32_t PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::bigEndian(S5Datablock* block,
+                                                                         int address,
+                                                                         int count) const
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = value << 8 | (block ? block->byte(address + i) : 0);
+    return value;
+}
+
+// ---- validity and reads ----
+
+void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::clearValidPolledBoolean(int area, int db,
+                                                                             int bitAddress, int)
+{
+    if (S5Datablock* block = isByteArea(area) ? image(area, db) : nullptr)
+        block->clearValid(bitAddress >> 3);
+}
+
+bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::hasValidPolledBoolean(int area, int db,
+                                                                           int bitAddress, int)
+{
+    return isByteArea(area) && bytesValid(image(area, db), bitAddress >> 3, 1);
+}
+
+bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::hasValidPolledByte(int area, int db,
+                                                                        int address)
+{
+    return isByteArea(area) && bytesValid(image(area, db), address, 1);
+}
+
+bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::hasValidPolledInt16(int area, int db,
+                                                                         int address, int)
+{
+    if (address > 0xEFFF)
+        return true;
+    if (isElementArea(area))
+        return bytesValid(image(area, db), 2 * address, 2);
+    return isByteArea(area) && bytesValid(image(area, db), address, 2);
+}
+
+bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::hasValidPolledInt32(int area, int db,
+                                                                         int address, int device)
+{
+    return isByteArea(area) && hasValidPolledInt16(area, db, address, device)
+           && hasValidPolledInt16(area, db, address + 2, device);
+}
+
+bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::hasValidPolledString(int area, int db,
+                                                                          int address,
+                                                                          int length, int)
+{
+    S5Datablock* block = isByteArea(area) ? image(area, db) : nullptr;
+    if (!bytesValid(block, address, 2))
+        return false;
+    const int maximum = block->byte(address);
+    const int current = block->byte(address + 1);
+    return maximum == length && current <= maximum && bytesValid(block, address + 2, current);
+}
+
+bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::readBoolean(int area, int db, int bitAddress,
+                                                                 int device)
+{
+    if (!isByteArea(area))
+        return false;
+    if (isDatablockArea(area) && !hasValidPolledBoolean(area, db, bitAddress, device))
+        return false;
+    S5Datablock* block = image(area, db);
+    return block && ((block->byte(bitAddress >> 3) >> (bitAddress & 7)) & 1);
+}
+
+int PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::readByte(int area, int db, int address)
+{
+    S5Datablock* block = isByteArea(area) ? image(area, db) : nullptr;
+    return block ? block->byte(address) : 0;
+}
+
+int PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::readInt16(int area, int db, int address, int)
+{
+    if (address >= FIRST_SYSTEM_REGISTER)
+        return readSystemRegister(address);
+    if (isElementArea(area))
+        return static_cast<int>(bigEndian(image(area, db), 2 * address, 2));
+    return isByteArea(area) ? static_cast<int>(bigEndian(image(area, db), address, 2)) : 0;
+}
+
+int PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::readInt32(int area, int db, int address, int)
+{
+    return isByteArea(area) ? static_cast<int>(bigEndian(image(area, db), address, 4)) : 0;
+}
+
+std::string PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::readString(int area, int db,
+                                                                       int address, int length,
+                                                                       int, int)
+{
+    S5Datablock* block = isByteArea(area) ? image(area, db) : nullptr;
+    if (!block || !block->valid(address) || !block->valid(address + 1))
+        return "**";
+    const int maximum = block->byte(address);
+    const int current = block->byte(address + 1);
+    if (maximum == 0 || maximum == 0xFF)
+        return "**ERROR: Not a S7 String.";
+    if (maximum != length)
+        return "**ERROR: Maximum length does not match.";
+    if (current > maximum)
+        return "**ERROR: Corrupt S7 String.";
+    std::string text;
+    for (int i = 0; i < current; ++i)
+        text.push_back(static_cast<char>(block->byte(address + 2 + i)));
+    return text;
+}
+
+std::string PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::getVariableDesignation(
+    int area, int db, int size, int address, int)
+{
+    const int n = resolveDatablock(db);
+    const bool datablock = isDatablockArea(area);
+    switch (size) {
+    case 1:
+        if (datablock)
+            return format("DB%d.DBX%d.%d", n, address >> 3, address & 7);
+        break;
+    case 8:
+        if (datablock)
+            return format("DB%d.DBB%d", n, address);
+        if (area == PLC_AREA_INPUT) return format("IB%d", address);
+        if (area == PLC_AREA_MEMORY) return format("MB%d", address);
+        if (area == PLC_AREA_OUTPUT) return format("QB%d", address);
+        break;
+    case 16:
+        if (datablock)
+            return format("DB%d.DBW%d", n, address);
+        if (area == PLC_AREA_INPUT) return format("IW%d", address);
+        if (area == PLC_AREA_MEMORY) return format("MW%d", address);
+        if (area == PLC_AREA_OUTPUT) return format("QW%d", address);
+        if (area == PLC_AREA_REGISTER)
+            return format(address < FIRST_IGNORED_ADDRESS ? "R%d" : "System.R%d", address);
+        break;
+    case 32:
+        if (datablock)
+            return format("DB%d.DBD%d", n, address);
+        if (area == PLC_AREA_INPUT) return format("ID%d", address);
+        if (area == PLC_AREA_MEMORY) return format("MD%d", address);
+        if (area == PLC_AREA_OUTPUT) return format("QD%d", address);
+        break;
+    default: break;
+    }
+    return "?";
+}
+
+std::string PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::protocolName()
+{
+    return format("Siemens S7 (ISO on TCP) rack = %d slot = %d", rack.load(), slot.load());
+}
+
+// ---- registration ----
+
+void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::pollAddBoolean(int area, int db,
+                                                                    int bitAddress, int)
+{
+    if (bitAddress == 0xFFFF || !isByteArea(area))
+        return;
+    if (S5Datablock* block = markImage(area, db))
+        block->mark(bitAddress >> 3);
+}
+
+void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::pollAddByte(int area, int db, int address)
+{
+    if (address >= FIRST_IGNORED_ADDRESS || !isByteArea(area))
+        return;
+    if (S5Datablock* block = markImage(area, db))
+        block->mark(address);
+}
+
+void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::pollAddInt16(int area, int db, int address,
+                                                                  int)
+{
+    if (address >= FIRST_IGNORED_ADDRESS || !(isByteArea(area) || isElementArea(area)))
+        return;
+    S5Datablock* block = markImage(area, db);
+    if (!block)
+        return;
+    const int first = isElementArea(area) ? 2 * address : address;
+    block->mark(first);
+    block->mark(first + 1);
+}
+
+void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::pollAddInt32(int area, int db, int address,
+                                                                  int)
+{
+    if (address >= FIRST_IGNORED_ADDRESS || !isByteArea(area))
+        return;
+    if (S5Datablock* block = markImage(area, db))
+        for (int i = 0; i < 4; ++i)
+            block->mark(address + i);
+}
+
+void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::pollAddString(int area, int db, int address,
+                                                                   int length, int)
+{
+    if (length < 1 || length > 254 || address >= FIRST_IGNORED_ADDRESS || !isByteArea(area))
+        return;
+    if (S5Datablock* block = markImage(area, db))
+        for (int i = 0; i < length + 2; ++i)
+            block->mark(address + i);
+}
+
+void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::pollStart() { rebuildRequest.store(1); }
+
+void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::pollStop()
+{
+    for (int i = 1; i <= PLAN_ENTRIES; ++i)
+        requests[static_cast<std::size_t>(i)].enabled.store(0);
+}
+
+void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::setPollInterval(int milliseconds)
+{
+    pollInterval.store(milliseconds < 0 ? 0 : milliseconds);
+}
+
+// ---- system registers ----
+
+int PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::readSystemRegister(int index)
+{
+    const CommunicationAreaS5FW& entry = requests[static_cast<std::size_t>(planCursor.load())];
+    const CommunicationAreaS5FW& write = requests[0];
+    switch (index) {
+    case REG_POLL_INTERVAL: return pollInterval.load();
+    case REG_LAST_CONNECT_ERROR: return lastConnectError.load();
+    case REG_RACK: return rack.load();
+    case REG_SLOT: return slot.load();
+    case REG_PLAN_SIZE: return planSize.load();
+    case REG_PLAN_CURSOR: return planCursor.load();
+    case REG_ENTRY_LETTER: return entry.areaLetter.load();
+    case REG_ENTRY_START: return entry.start.load();
+    case REG_ENTRY_COUNT: return entry.count.load();
+    case REG_ENTRY_DATABLOCK:
+        return entry.areaLetter.load() == 'D' ? resolveDatablock(entry.datablock.load()) : 0;
+    case REG_WRITE_LETTER: return write.areaLetter.load();
+    case REG_WRITE_ADDRESS: return write.start.load();
+    case REG_WRITE_LENGTH: return write.count.load();
+    case REG_WRITE_DATABLOCK: return write.datablock.load();
+    default: return PlcProtocolDriverTransaction::readSystemRegister(index);
+    }
+}
+
+bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeSystemRegister(int index, int value)
+{
+    switch (index) {
+    case REG_POLL_INTERVAL: setPollInterval(value); return true;
+    case REG_LAST_CONNECT_ERROR: lastConnectError.store(value); return true;
+    case REG_RACK:
+    case REG_SLOT:
+        if (value < 0 || value > (index == REG_RACK ? 7 : 31))
+            return false;
+        (index == REG_RACK ? rack : slot).store(value);
+        reconnectRequest.store(1);
+        return true;
+    default: return PlcProtocolDriverTransaction::writeSystemRegister(index, value);
+    }
+}
+
+// ---- writes ----
+
+bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::placeWrite(char letter, int datablock,
+                                                                 int start, int count,
+                                                                 std::uint32_t value,
+                                                                 int byteCount)
+{
+    CommunicationAreaS5FW& write = requests[0];
+    return placeWriteAndWait(
+        write,
+        [&] {
+            write.areaLetter.store(letter);
+            write.datablock.store(datablock);
+            write.start.store(start);
+            write.count.store(count);
+            for (int i = 0; i < byteCount; ++i)
+                write.value[i] = static_cast<std::uint8_t>(value >> (8 * (byteCount - 1 - i)));
+        },
+        nullptr);
+}
+
+bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeByte(int area, int db, int address,
+                                                               int value)
+{
+    if (isDatablockArea(area) && !validDatablock(resolveDatablock(db))) {
+        setLastWriteError("A byte variable can not be written to the datablock %d using the %s "
+                          "protocol.",
+                          resolveDatablock(db), protocolName().c_str());
+        return false;
+    }
+    if (!isByteArea(area) || !S5Datablock::inRange(address)) {
+        setLastWriteError("A byte variable can not be written to the variable area %s using the "
+                          "%s protocol.",
+                          areaMessageName(area), protocolName().c_str());
+        return false;
+    }
+    return placeWrite(letterOf(area), resolveDatablock(db), address, 1,
+                      static_cast<std::uint32_t>(value), 1);
+}
+
+bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeBoolean(int area, int db, int bitAddress,
+                                                                  int state, int)
+{
+    const int address = bitAddress >> 3;
+    const auto mask = static_cast<std::uint8_t>(1u << (bitAddress & 7));
+    S5Datablock* block = isByteArea(area) ? image(area, db) : nullptr;
+    const std::uint8_t cached = block ? block->byte(address) : 0;
+    return writeByte(area, db, address, state ? (cached | mask) : (cached & ~mask));
+}
+
+bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeInt16(int area, int db, int address,
+                                                                int value, int)
+{
+    if (address >= FIRST_SYSTEM_REGISTER)
+        return writeSystemRegister(address, value);
+    const auto word = static_cast<std::uint32_t>(value) & 0xFFFF;
+    if (isElementArea(area) && address >= 0 && address < S5Datablock::SIZE / 2)
+        return placeWrite(letterOf(area), 0, address, 1, word, 2);
+    if (!isByteArea(area) || !S5Datablock::inRange(address)) {
+        setLastWriteError("A 16 bit integer variable can not be written to the variable area %s "
+                          "using the %s protocol.",
+                          areaMessageName(area), protocolName().c_str());
+        return false;
+    }
+    if (isDatablockArea(area) && !validDatablock(resolveDatablock(db)))
+        return false;
+    return placeWrite(letterOf(area), resolveDatablock(db), address, 2, word, 2);
+}
+
+bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeInt32(int area, int db, int address,
+                                                                int value, int)
+{
+    if (address >= FIRST_SYSTEM_REGISTER)
+        return address == REG_COMPLETED_WRITES && writeSystemRegister(address, value);
+    if (!isByteArea(area) || !S5Datablock::inRange(address)
+        || (isDatablockArea(area) && !validDatablock(resolveDatablock(db))))
+        return false;
+    return placeWrite(letterOf(area), resolveDatablock(db), address, 4,
+                      static_cast<std::uint32_t>(value), 4);
+}
+
+bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeFloat(int area, int db, int address,
+                                                                float value, int)
+{
+    if (!isByteArea(area) || !S5Datablock::inRange(address)) {
+        setLastWriteError("A floating point variable can not be written to the variable area %s "
+                          "using the %s protocol.",
+                          areaMessageName(area), protocolName().c_str());
+        return false;
+    }
+    if (isDatablockArea(area) && !validDatablock(resolveDatablock(db)))
+        return false;
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return placeWrite(letterOf(area), resolveDatablock(db), address, 4, bits, 4);
+}
+
+bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeLifeBitWord(int, int,
+                                                                      int lifeBitAddress,
+                                                                      int value, int device)
+{
+    return writeInt16(PLC_AREA_DEFAULT, 0, lifeBitAddress >> 3, value, device);
+}
+
+// ---- the exchange ----
+
+void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::statisticsTick(std::uint32_t elapsed)
+{
+    PlcProtocolDriverTransaction::statisticsTick(elapsed);
+    const int left = pollCountdown.load() - static_cast<int>(elapsed);
+    pollCountdown.store(left < 0 ? 0 : left);
+}
+
+bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::receiveBytes(PlcConnectionBase& link,
+                                                                   std::uint8_t* into, int count)
+{
+    const DWORD startTick = GetTickCount();
+    int got = 0;
+    while (got < count) {
+        const int byte = link.readByte();
+        if (byte >= 0) {
+            into[got++] = static_cast<std::uint8_t>(byte);
+            continue;
+        }
+        const DWORD elapsed = GetTickCount() - startTick;
+        if (elapsed >= RECEIVE_TIMEOUT_MS)
+            return false;
+        // Blocks in poll until the rest has arrived; a closed peer gives up at once.
+        if (!link.waitForBytes(count - got, RECEIVE_TIMEOUT_MS - elapsed) && link.bytesWaiting() == 0)
+            return false;
+    }
+    return true;
+}
+
+int PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::receiveFrame(PlcConnectionBase& link)
+{
+    for (;;) {
+        frame.assign(4, 0);
+        if (!receiveBytes(link, frame.data(), 4))
+            return ERROR_TIMEOUT;
+        const int length = frame[2] << 8 | frame[3];
+        if (length == TPKT_EMPTY) {
+            std::uint8_t cotp[3];
+            if (!receiveBytes(link, cotp, 3))
+                return ERROR_TIMEOUT;
+            continue;
+        }
+        if (length < TPKT_MIN || length > TPKT_MAX)
+            return ERROR_FRAME_LENGTH;
+        frame.resize(static_cast<std::size_t>(length));
+        if (!receiveBytes(link, frame.data() + 4, 3) || !receiveBytes(link, frame.data() + 7, length - 7))
+            return ERROR_TIMEOUT;
+        return 0;
+    }
+}
+
+int PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::exchange(PlcConnectionBase& link,
+                                                              const S7Frame::Bytes& request)
+{
+    if (!link.send(request.data(), static_cast<int>(request.size())))
+        return ERROR_SEND;
+    return receiveFrame(link);
+}
+
+int PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::connect(PlcConnectionBase& link)
+{
+    const int r = rack.load();
+    const int s = slot.load();
+    if (r < 0 || r > 7 || s < 0 || s > 31)
+        return ERROR_RACK_SLOT;
+    if (const int code = exchange(link, S7Frame::connectionRequest(connectionType, r, s)))
+        return code;
+    if (frame.size() != S7Frame::CONNECTION_CONFIRM_LENGTH)
+        return ERROR_FRAME_LENGTH;
+    if (frame[5] != S7Frame::COTP_CONNECTION_CONFIRM)
+        return ERROR_NOT_CONFIRMED;
+    if (const int code = exchange(link, S7Frame::setupCommunication()))
+        return code;
+    if (frame.size() != S7Frame::SETUP_ANSWER_LENGTH || frame[S7Frame::ERROR_CLASS_OFFSET] != 0
+        || frame[S7Frame::ERROR_CLASS_OFFSET + 1] != 0)
+        return ERROR_SETUP;
+    const int pdu = frame[S7Frame::PDU_SIZE_OFFSET] << 8 | frame[S7Frame::PDU_SIZE_OFFSET + 1];
+    if (pdu == 0)
+        return ERROR_SETUP;
+    negotiatedPduSize.store(pdu);
+    return 0;
+}
+
+int PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::readEntry(PlcConnectionBase& link,
+                                                               const CommunicationAreaS5FW& entry,
+                                                               std::vector<std::uint8_t>& data)
+{
+    const char letter = entry.areaLetter.load();
+    const int elementSize = S7Frame::elementSize(letter);
+    const int perRequest = S7Frame::readElementsPerRequest(negotiatedPduSize.load(), letter);
+    const int datablock = resolveDatablock(entry.datablock.load());
+    data.clear();
+    if (perRequest < 1)
+        return ERROR_SETUP;
+    for (int done = 0; done < entry.count.load();) {
+        const int count = std::min(perRequest, entry.count.load() - done);
+        if (const int code = exchange(link, S7Frame::readRequest(letter, datablock,
+                                                                  entry.start.load() + done, count)))
+            return code;
+        if (frame.size() < S7Frame::READ_DATA_OFFSET)
+            return ERROR_ANSWER_LENGTH;
+        if (frame.size() - S7Frame::READ_DATA_OFFSET != static_cast<std::size_t>(count * elementSize)
+            || frame[S7Frame::ITEM_RETURN_CODE_OFFSET] != S7Frame::ITEM_SUCCESS)
+            return ERROR_READ_DATA;
+        data.insert(data.end(), frame.begin() + S7Frame::READ_DATA_OFFSET, frame.end());
+        done += count;
+    }
+    return 0;
+}
+
+int PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeEntry(PlcConnectionBase& link,
+                                                                const CommunicationAreaS5FW& entry)
+{
+    const char letter = entry.areaLetter.load();
+    const int elementSize = S7Frame::elementSize(letter);
+    const int byteCount = entry.count.load();
+    if (S7Frame::writeElementsPerRequest(negotiatedPduSize.load(), letter) * elementSize < byteCount)
+        return ERROR_SETUP;
+    if (const int code = exchange(link, S7Frame::writeRequest(letter, entry.datablock.load(),
+                                                              entry.start.load(),
+                                                              entry.value, byteCount)))
+        return code;
+    if (frame.size() != S7Frame::WRITE_ANSWER_LENGTH)
+        return ERROR_ANSWER_LENGTH;
+    if (frame[S7Frame::ERROR_CLASS_OFFSET] != 0 || frame[S7Frame::ERROR_CLASS_OFFSET + 1] != 0
+        || frame[S7Frame::ITEM_RETURN_CODE_OFFSET] != S7Frame::ITEM_SUCCESS)
+        return ERROR_WRITE_ANSWER;
+    return 0;
+}
+
+void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::dropConnection(PlcConnectionBase& link)
+{
+    driverState.store(0);
+    connected.store(0);
+    link.requestReset();
+    awaitingReset = true;
+}
+
+void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::pollTransaction(PlcConnectionBase& link,
+                                                                      CommunicationAreaS5FW& entry)
+{
+    pollCountdown.store(pollInterval.load());
+    std::vector<std::uint8_t> data;
+    const int code = readEntry(link, entry, data);
+    if (code != 0) {
+        lastErrorCode.store(code);
+        dropConnection(link);
+    } else {
+        countPollAnswer(static_cast<std::uint32_t>(data.size()));
+        driverState.store(1);
+        const char letter = entry.areaLetter.load();
+        const int first = entry.start.load() * S7Frame::elementSize(letter);
+        if (S5Datablock* block = imageOfLetter(letter, entry.datablock.load()))
+            block->store(first, data.data(), static_cast<int>(data.size()));
+    }
+    entry.pending.store(0);
+}
+
+void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeTransaction(PlcConnectionBase& link)
+{
+    CommunicationAreaS5FW& write = requests[0];
+    const int code = writeEntry(link, write);
+    if (code != 0) {
+        lastErrorCode.store(code);
+        setLastWriteError("Error %d when writing to variable area %s using the %s protocol.", code,
+                          messageNameOfLetter(write.areaLetter.load()), protocolName().c_str());
+    } else if (write.count.load() == 1) {
+        // Only a byte write goes into the image at once; wider values come with the next poll.
+        if (S5Datablock* block = imageOfLetter(write.areaLetter.load(), write.datablock.load()))
+            block->store(write.start.load(), write.value, 1);
+    }
+    completeWrite(write, code != 0);
+}
+
+void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::buildPlan()
+{
+    for (int i = 1; i <= PLAN_ENTRIES; ++i)
+        requests[static_cast<std::size_t>(i)].enabled.store(0);
+    int size = 0;
+    auto add = [&](char letter, int datablock, S5Datablock& block, int window) {
+        for (const S5Datablock::Run& run : block.markedRuns(window, S7Frame::elementSize(letter))) {
+            if (size == PLAN_ENTRIES)
+                return;
+            CommunicationAreaS5FW& entry = requests[static_cast<std::size_t>(++size)];
+            entry.kind.store(CommunicationAreaS5FW::READ);
+            entry.areaLetter.store(letter);
+            entry.datablock.store(datablock);
+            entry.start.store(run.start);
+            entry.count.store(run.count);
+            entry.pending.store(0);
+            entry.failed.store(0);
+            entry.enabled.store(1);
+        }
+    };
+    for (int db = 1; db < DATABLOCKS; ++db) {
+        S5Datablock* block = datablocks[static_cast<std::size_t>(db)].load();
+        if (block && (datablockUsed[static_cast<std::size_t>(db)].load() || db == defaultDatablock))
+            add('D', db, *block, 510);
+    }
+    add('M', 0, marks, 254);
+    add('I', 0, inputs, 126);
+    add('Q', 0, outputs, 126);
+    add('C', 0, counters, 254);
+    add('T', 0, timers, 254);
+    planSize.store(size);
+    planCursor.store(PLAN_ENTRIES);
+}
+
+CommunicationAreaS5FW* PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::nextPlanEntry()
+{
+    int cursor = planCursor.load();
+    for (int step = 0; step < PLAN_ENTRIES; ++step) {
+        if (++cursor > PLAN_ENTRIES) {
+            cursor = 1;
+            const DWORD now = GetTickCount();
+            if (wrappedOnce)
+                recordCycleTime(now - lastWrapTick, true);
+            wrappedOnce = true;
+            lastWrapTick = now;
+        }
+        CommunicationAreaS5FW& entry = requests[static_cast<std::size_t>(cursor)];
+        if (entry.enabled.load()) {
+            planCursor.store(cursor);
+            return &entry;
+        }
+    }
+    planCursor.store(cursor);
+    return nullptr;
+}
+
+void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::process(PlcConnectionBase* link, bool running)
+{
+    PlcProtocolDriverTransaction::process(link, running);
+
+    if (reconnectRequest.exchange(0) && connected.load())
+        dropConnection(*link);
+    if (awaitingReset) {
+        // The reset happens at the link's next read; connect again only once it is down.
+        for (int i = 0; i < DRAIN_LIMIT && link->readByte() >= 0; ++i) {}
+        if (link->isConnected())
+            return;
+        awaitingReset = false;
+    }
+
+    if (!link->isConnected()) {
+        connected.store(0);
+        driverState.store(0);
+    } else if (!connected.load()) {
+        const int code = connect(*link);
+        lastConnectError.store(code);
+        if (code == 0)
+            connected.store(1);
+        else if (code != ERROR_RACK_SLOT)
+            dropConnection(*link);
+    }
+
+    if (rebuildRequest.exchange(0))
+        buildPlan();
+
+    CommunicationAreaS5FW& write = requests[0];
+    if (!connected.load() || !link->isConnected()) {
+        // Nobody will carry out a write now: fail it rather than leave the writer waiting.
+        if (write.pending.load())
+            completeWrite(write, true);
+        return;
+    }
+    CommunicationAreaS5FW* entry = nullptr;
+    if (!write.pending.load()) {
+        if (pollCountdown.load() > 0)
+            return;
+        entry = nextPlanEntry();
+        if (!entry)
+            return;
+        entry->pending.store(1);
+    }
+
+    for (int i = 0; i < DRAIN_LIMIT && link->readByte() >= 0; ++i) {}
+    if (entry)
+        pollTransaction(*link, *entry);
+    else
+        writeTransaction(*link);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// One channel of the real server library, driven as plcpoll drives it: create the DatabaseServer
+// object, createDB, checkConnection_2023q1 over TCP to 127.0.0.1, start, wait for the
+// registration notice. The test then registers, calls pollStart and reads. The destructor always
+// shuts the channel down.
+#include "plcvar/interface/IDatabaseServer.h"
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+class PlcServerChannel {
+public:
+    struct Options {
+        int protocol = PLC_PROTOCOL_COMLI;
+        int port = 0;
+        int slaveID = 1;
+        int defaultDatablock = 0;
+        int rack = 0;
+        int slot = 2;
+    };
+
+    explicit PlcServerChannel(const Options& options);
+    ~PlcServerChannel();
+    PlcServerChannel(const PlcServerChannel&) = delete;
+    PlcServerChannel& operator=(const PlcServerChannel&) = delete;
+
+    // True once the registration notice has arrived (within 5 s).
+    bool ready() const { return noticed.load(); }
+    IDatabaseServer* operator->() const { return server; }
+
+    int readRegister(int area, int db, int address) const;
+    int readDouble(int area, int db, int address) const;
+    int readByte(int area, int db, int address) const;
+    bool readBoolean(int area, int db, int bitAddress) const;
+    std::string readString(int area, int db, int address, int maxLength) const;
+    bool validInt16(int area, int db, int address) const;
+    bool validInt32(int area, int db, int address) const;
+    bool validByte(int area, int db, int address) const;
+    bool validBoolean(int area, int db, int bitAddress) const;
+    bool writeInt16(int area, int db, int address, int value) const;
+    bool writeInt32(int area, int db, int address, int value) const;
+    bool writeFloat(int area, int db, int address, float value) const;
+    bool writeByte(int area, int db, int address, int value) const;
+    bool writeBoolean(int area, int db, int bitAddress, bool state) const;
+    std::string lastWriteError() const;
+
+    // Polls condition every 5 ms for up to timeoutMs.
+    static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+private:
+    IDatabaseServer* server = nullptr;
+    HWND window = nullptr;
+    std::atomic<bool> noticed{false};
+};
