@@ -1,0 +1,620 @@
+#include "studio/designer/TDesignerWindow.h"
+
+#include "platform/WinTypes.h"
+#include "studio/designer/TAboutDlg.h"
+#include "studio/designer/TDesktopTextEditor.h"
+#include "studio/designer/TInformationDlg.h"
+#include "studio/designer/TToolbar.h"
+#include "studio/designer/TWebAddresses.h"
+#include "studio/document/TInteraction.h"
+#include "studio/document/TPanelPage.h"
+#include "studio/document/TSettingsFile.h"
+#include "studio/objects/TPanelObject.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QShortcut>
+
+#include <algorithm>
+
+using namespace TDesignerCommand;
+
+namespace {
+
+const QString programName = QStringLiteral("HMI Korvo Studio");
+const QString unnamed = QStringLiteral("unnamed");                // string 1001
+const QString panelsFilter = QStringLiteral("Panels (*.vtn)");    // strings 1022 and 1023
+
+bool isTextKind(const TPanelObject* object)
+{
+    const std::string kind = object->kindName();
+    return kind == "Text" || kind == "Date" || kind == "Time" || kind == "Numeric variable";
+}
+
+}  // namespace
+
+TDesignerWindow::TDesignerWindow(const QStringList& arguments, const std::string& settingsPath)
+{
+    setObjectName(QStringLiteral("_QO_DESGINER"));
+    client_ = new QWidget(this);
+    client_->setMinimumHeight(toolbarHeight + 2);
+    client_->installEventFilter(this);
+    setCentralWidget(client_);
+    toolbar_ = new TToolbar(client_);
+    buildMenu();
+    buildToolbar();
+    buildShortcuts();
+    setMinimumWidth(smallestWidth);
+    setGeometry(64, 64, 800, 640);
+
+    // Start-up order: settings path, grid, device settings, the page, then the page defaults.
+    settingsPath_ = settingsPath.empty() ? TSettingsFile::locate() : settingsPath;
+    grid_ = TGridSettings(settingsPath_);
+    device_ = TDeviceSettings(settingsPath_);
+    TWebAddresses::instance().load(settingsPath_);
+    if (arguments.size() == 1)
+        openFile(arguments.front());
+    else
+        newPage();
+    if (page_)
+        TSettingsFile::customColours() = TSettingsFile::readCustomColours(settingsPath_);
+    updateCaption();
+}
+
+TDesignerWindow::~TDesignerWindow()
+{
+    destroyPage();
+}
+
+QAction* TDesignerWindow::action(int command) const
+{
+    auto it = actions_.find(command);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+TValueTextCache* TDesignerWindow::valueTextsOf(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* designer = qobject_cast<const TDesignerWindow*>(w))
+            return &const_cast<TDesignerWindow*>(designer)->valueTexts_;
+    return nullptr;
+}
+
+// --- menu, toolbar, keys
+
+QAction* TDesignerWindow::addCommand(QMenu* menu, const QString& text, int command)
+{
+    QAction* a = menu->addAction(text);
+    a->setData(command);
+    connect(a, &QAction::triggered, this, [this, command] { runCommand(command); });
+    if (command != insertNothing)
+        actions_[command] = a;
+    return a;
+}
+
+void TDesignerWindow::buildMenu()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("designerMenu"));
+
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    addCommand(file, QStringLiteral("&New"), fileNew);
+    addCommand(file, QStringLiteral("&Open..."), fileOpen);
+    addCommand(file, QStringLiteral("&Save"), fileSave);
+    addCommand(file, QStringLiteral("Save &as..."), fileSaveAs);
+    file->addSeparator();
+    addCommand(file, QStringLiteral("Protect panel"), protectPanel);
+    addCommand(file, QStringLiteral("Remove protection"), removeProtection);
+    file->addSeparator();
+    addCommand(file, QStringLiteral("&Information"), information);
+    file->addSeparator();
+    addCommand(file, QStringLiteral("&Exit\tAlt+F4"), fileExit);
+
+    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    addCommand(edit, QStringLiteral("&Undo\tCtrl+Z"), editUndo);
+    edit->addSeparator();
+    addCommand(edit, QStringLiteral("&Cut\tCtrl+X"), editCut);
+    addCommand(edit, QStringLiteral("C&opy\tCtrl+C"), editCopy);
+    addCommand(edit, QStringLiteral("&Paste\tCtrl+V"), editPaste);
+    addCommand(edit, QStringLiteral("&Duplicate\tCtrl+D"), editDuplicate);
+    addCommand(edit, QStringLiteral("&Delete\tDel"), editDelete);
+    edit->addSeparator();
+    addCommand(edit, QStringLiteral("&Select all"), selectAll);
+    addCommand(edit, QStringLiteral("&Invert selection"), invertSelection);
+    edit->addSeparator();
+    addCommand(edit, QStringLiteral("Bring to &front"), bringToFront);
+    addCommand(edit, QStringLiteral("Send to &back"), sendToBack);
+    edit->addSeparator();
+    addCommand(edit, QStringLiteral("&Lock"), lock);
+    addCommand(edit, QStringLiteral("U&nlock"), unlock);
+
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    addCommand(view, QStringLiteral("Variable &designations"), variableDesignations)->setCheckable(true);
+    addCommand(view, QStringLiteral("Back&ground image"), backgroundImage)->setCheckable(true);
+
+    QMenu* insert = bar->addMenu(QStringLiteral("&Insert"));
+    const std::pair<const char*, int> inserts[] = {
+        {"LED", insertLed},
+        {"Text", insertText},
+        {"Time", insertTime},
+        {"Date", insertDate},
+        {"Numeric variable", insertNumericVariable},
+        {"Image", insertImage},
+        {"Input field", insertInputField},
+        {"Button", insertButton},
+        {"Slider", insertSlider},
+        {"Bar Indicator", insertBarIndicator},
+        {"Line chart", insertLineChart},
+        {"Check box", insertCheckBox},
+        {"Radio button", insertRadioButton},
+    };
+    for (const auto& [text, command] : inserts)
+        addCommand(insert, QString::fromLatin1(text), command);
+    insert->addSeparator();
+    addCommand(insert, QStringLiteral("&ST Program"), insertNothing);
+    addCommand(insert, QStringLiteral("&Function Block"), insertNothing);
+
+    QMenu* arrange = bar->addMenu(QStringLiteral("&Arrange"));
+    addCommand(arrange, QStringLiteral("Left"), alignLeft);
+    addCommand(arrange, QStringLiteral("Right"), alignRight);
+    addCommand(arrange, QStringLiteral("Top"), alignTop);
+    addCommand(arrange, QStringLiteral("Bottom"), alignBottom);
+    addCommand(arrange, QStringLiteral("Center horizontal"), centerHorizontal);
+    addCommand(arrange, QStringLiteral("Center vertical"), centerVertical);
+
+    QMenu* format = bar->addMenu(QStringLiteral("F&ormat"));
+    addCommand(format, QStringLiteral("&Properties..."), formatProperties);
+    format->addSeparator();
+    addCommand(format, QStringLiteral("&Font..."), formatFont);
+    addCommand(format, QStringLiteral("&Typeface name..."), formatTypeface);
+    addCommand(format, QStringLiteral("Text &color..."), formatTextColour);
+    addCommand(format, QStringLiteral("Te&xt background..."), formatTextBackground);
+    addCommand(format, QStringLiteral("LED type"), formatLedType);
+    format->addSeparator();
+    addCommand(format, QStringLiteral("&Background..."), formatBackground);
+    addCommand(format, QStringLiteral("&Panel size..."), formatPanelSize);
+    addCommand(format, QStringLiteral("P&osition"), formatPosition);
+    addCommand(format, QStringLiteral("&Address format..."), formatAddressFormat);
+    QMenu* channels = format->addMenu(QStringLiteral("Communication parameters"));
+    for (int i = 0; i < 8; ++i)
+        addCommand(channels, QStringLiteral("Channel %1...").arg(i), channelCommands[i]);
+    addCommand(format, QStringLiteral("Pa&nel properties"), panelProperties);
+
+    QMenu* options = bar->addMenu(QStringLiteral("&Options"));
+    addCommand(options, QStringLiteral("&Grid..."), optionsGrid);
+    addCommand(options, QStringLiteral("&Device settings..."), deviceSettingsDialog);
+    addCommand(options, QStringLiteral("&Test run"), testRun)->setCheckable(true);
+
+    QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
+    addCommand(tools, QStringLiteral("Notepad"), notepad);
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    addCommand(help, QStringLiteral("Manual"), helpManual);
+    addCommand(help, QStringLiteral("Show FAQ"), helpFaq);
+    addCommand(help, QStringLiteral("Download"), helpDownload);
+    addCommand(help, QStringLiteral("Mail to support"), helpMail);
+    help->addSeparator();
+    addCommand(help, QStringLiteral("&About"), helpAbout);
+
+    for (QMenu* menu : bar->findChildren<QMenu*>())
+        connect(menu, &QMenu::aboutToShow, this, &TDesignerWindow::updateMenuState);
+}
+
+void TDesignerWindow::buildToolbar()
+{
+    const int gap = 8;
+    toolbar_->setItems({
+        {fileNew, 0, QStringLiteral("New panel")},
+        {fileOpen, 0, QStringLiteral("Open panel")},
+        {fileSave, 0, QStringLiteral("Save panel")},
+        {0, gap, {}},
+        {editCut, 0, QStringLiteral("Cut")},
+        {editCopy, 0, QStringLiteral("Copy")},
+        {editPaste, 0, QStringLiteral("Paste")},
+        {0, gap, {}},
+        {alignLeft, 0, QStringLiteral("Align left")},
+        {alignRight, 0, QStringLiteral("Align right")},
+        {alignTop, 0, QStringLiteral("Align top")},
+        {alignBottom, 0, QStringLiteral("Align bottom")},
+        {centerHorizontal, 0, QStringLiteral("Center horizontal")},
+        {centerVertical, 0, QStringLiteral("Center vertikal")},
+        {0, gap, {}},
+        {formatProperties, 0, QStringLiteral("Properties")},
+        {0, gap, {}},
+        {insertLed, 0, QStringLiteral("Insert LED")},
+        {0, gap, {}},
+        {testRun, 0, QStringLiteral("Test run")},
+        {0, gap, {}},
+        {toolbarHelp, 0, QStringLiteral("Help")},
+    });
+    toolbar_->setEnabledQuery([this](int command) { return isCommandEnabled(command); });
+    connect(toolbar_, &TToolbar::command, this, &TDesignerWindow::runCommand);
+}
+
+void TDesignerWindow::buildShortcuts()
+{
+    // "mainAcc"
+    const std::pair<QKeySequence, int> accelerators[] = {
+        {QKeySequence(Qt::Key_Delete), editDelete},
+        {QKeySequence(Qt::CTRL | Qt::Key_Z), editUndo},
+        {QKeySequence(Qt::CTRL | Qt::Key_X), editCut},
+        {QKeySequence(Qt::CTRL | Qt::Key_C), editCopy},
+        {QKeySequence(Qt::CTRL | Qt::Key_V), editPaste},
+        {QKeySequence(Qt::CTRL | Qt::Key_D), editDuplicate},
+    };
+    for (const auto& [keys, command] : accelerators) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, command] { runCommand(command); });
+    }
+    const std::pair<Qt::Key, QPoint> arrows[] = {
+        {Qt::Key_Left, {-1, 0}}, {Qt::Key_Right, {1, 0}}, {Qt::Key_Up, {0, -1}}, {Qt::Key_Down, {0, 1}}};
+    for (const auto& [key, direction] : arrows) {
+        const QPoint d = direction;
+        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this,
+                [this, d] { moveByArrow(d.x(), d.y()); });
+        connect(new QShortcut(QKeySequence(Qt::SHIFT | key), this), &QShortcut::activated, this,
+                [this, d] { moveByArrow(d.x() * grid_.stepX, d.y() * grid_.stepY); });
+    }
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
+        if (escapeHandler_)
+            escapeHandler_();
+    });
+}
+
+void TDesignerWindow::moveByArrow(int dx, int dy)
+{
+    if (page_ && arrowHandler_)
+        arrowHandler_(dx, dy);
+}
+
+void TDesignerWindow::setCommandHandler(int command, std::function<void()> handler)
+{
+    handlers_[command] = std::move(handler);
+}
+
+void TDesignerWindow::setClipboardQuery(std::function<bool()> hasObjects)
+{
+    clipboardHasObjects_ = std::move(hasObjects);
+}
+
+void TDesignerWindow::setArrowHandler(std::function<void(int, int)> handler)
+{
+    arrowHandler_ = std::move(handler);
+}
+
+void TDesignerWindow::setEscapeHandler(std::function<void()> handler)
+{
+    escapeHandler_ = std::move(handler);
+}
+
+// --- menu state
+
+bool TDesignerWindow::isCommandEnabled(int command) const
+{
+    const bool hasPage = page_ != nullptr;
+    const bool isProtected = hasPage && page_->isProtected();
+    const auto selected = hasPage ? page_->selectedObjects() : std::vector<TPanelObject*>{};
+    const bool editable = hasPage && !selected.empty() && !isProtected;
+    switch (command) {
+    case fileSave:
+        return hasPage;
+    case fileSaveAs:
+        return hasPage && !isProtected;
+    case editUndo:
+        return hasPage && page_->undoAvailable();
+    case editCut:
+    case editCopy:
+    case editDelete:
+    case bringToFront:
+    case sendToBack:
+    case editDuplicate:
+    case formatProperties:
+    case alignLeft:
+    case alignRight:
+    case alignTop:
+    case alignBottom:
+    case centerHorizontal:
+    case centerVertical:
+        return editable;
+    case editPaste:
+        return clipboardHasObjects_ && clipboardHasObjects_();
+    case lock:
+        return std::any_of(selected.begin(), selected.end(),
+                           [](const TPanelObject* o) { return !o->isLocked(); });
+    case unlock:
+        return hasPage && page_->hasLockedObjects();
+    case selectAll:
+    case invertSelection:
+        return hasPage && !isProtected && !page_->objects().empty();
+    case protectPanel:
+        return hasPage && !isProtected;
+    case removeProtection:
+        return isProtected;
+    case formatPosition:
+        return !selected.empty();
+    case formatTextBackground:
+        return !isProtected && std::any_of(selected.begin(), selected.end(), isTextKind);
+    case insertLed:
+    case insertText:
+    case insertTime:
+    case insertDate:
+    case insertNumericVariable:
+    case insertImage:
+    case insertInputField:
+    case insertButton:
+    case insertSlider:
+    case insertBarIndicator:
+    case insertLineChart:
+    case insertCheckBox:
+    case insertRadioButton:
+    case formatFont:
+    case formatTextColour:
+    case formatLedType:
+    case formatBackground:
+    case formatPanelSize:
+    case formatAddressFormat:
+    case panelProperties:
+        return !isProtected;
+    default:
+        if (std::find(std::begin(channelCommands), std::end(channelCommands), command) !=
+            std::end(channelCommands))
+            return !isProtected;
+        return true;
+    }
+}
+
+void TDesignerWindow::updateMenuState()
+{
+    for (const auto& [command, a] : actions_)
+        a->setEnabled(isCommandEnabled(command));
+    const bool designer = page_ && page_->mode() == TPanelPage::DesignerMode;
+    action(variableDesignations)
+        ->setChecked(page_ && page_->showVariableDesignations() && designer && !page_->isProtected());
+    action(backgroundImage)->setChecked(page_ && page_->showBackgroundImage());
+    action(testRun)->setChecked(page_ && page_->mode() == TPanelPage::TestRunMode);
+}
+
+// --- commands
+
+void TDesignerWindow::stopTestRun()
+{
+    if (!page_ || page_->mode() != TPanelPage::TestRunMode)
+        return;
+    // The test run's own command toggles it off; without one there are no servers to stop.
+    auto it = handlers_.find(testRun);
+    if (it != handlers_.end() && it->second)
+        it->second();
+    else
+        page_->setMode(TPanelPage::DesignerMode);
+}
+
+void TDesignerWindow::showMessage(const QString& text, const QString& caption)
+{
+    TInteraction::current().messageBox(this, text, caption, MB_OK);
+}
+
+void TDesignerWindow::runCommand(int command)
+{
+    if (command != testRun && command != helpAbout)
+        stopTestRun();
+    switch (command) {
+    case fileNew:
+        if (canClose())
+            newPage();
+        return;
+    case fileOpen:
+        open();
+        return;
+    case fileSave:
+        save();
+        return;
+    case fileSaveAs:
+        saveAs();
+        return;
+    case fileExit:
+        close();
+        return;
+    case protectPanel:
+        if (page_ && !page_->isProtected())
+            page_->runProtectDialog();
+        return;
+    case removeProtection:
+        if (page_ && page_->isProtected())
+            page_->runRemoveProtectionDialog();
+        return;
+    case information:
+        if (page_) {
+            TInformationDlg dlg(*page_, this);
+            dlg.exec();
+        }
+        return;
+    case variableDesignations:
+        if (page_)
+            page_->setShowVariableDesignations(!page_->showVariableDesignations());
+        return;
+    case backgroundImage:
+        if (page_)
+            page_->setShowBackgroundImage(!page_->showBackgroundImage());
+        return;
+    case formatBackground:
+        if (page_ && !page_->isProtected())
+            page_->runBackgroundDialog();
+        return;
+    case formatPanelSize:
+        if (page_ && !page_->isProtected())
+            page_->runPanelSizeDialog();
+        return;
+    case panelProperties:
+        if (page_ && !page_->isProtected())
+            page_->runPanelPropertiesDialog();
+        return;
+    case insertObjectNotImplemented:
+        showMessage(QStringLiteral("Ej implementerat"), QStringLiteral("Infoga objekt..."));
+        return;
+    case notepad:
+        TDesktopTextEditor::start(this);
+        return;
+    case helpManual:
+        TWebAddresses::openManual();
+        return;
+    case helpFaq:
+        TWebAddresses::openFaq();
+        return;
+    case helpDownload:
+        TWebAddresses::openDownload();
+        return;
+    case helpMail:
+        TWebAddresses::mailSupport();
+        return;
+    case helpAbout: {
+        TAboutDlg dlg(this);
+        dlg.exec();
+        return;
+    }
+    default:
+        break;
+    }
+    auto it = handlers_.find(command);
+    if (it != handlers_.end() && it->second && (page_ || command == testRun)) {
+        it->second();
+        return;
+    }
+    // Properties with nothing selected is the page's own dialog until the editing operations
+    // take the command over.
+    if (command == formatProperties && page_ && page_->selectedObjects().empty() &&
+        !page_->isProtected())
+        page_->runPanelPropertiesDialog();
+}
+
+// --- file commands
+
+bool TDesignerWindow::canClose()
+{
+    stopTestRun();
+    if (!page_ || !page_->isModified())
+        return true;
+    const QString name = page_->fileName().empty() ? unnamed : QString::fromLocal8Bit(page_->fileName().c_str());
+    const QString text = QStringLiteral("% is modified").replace(QLatin1Char('%'), name) +
+                         QStringLiteral("\nDo you want to save changes ?");
+    switch (TInteraction::current().messageBox(this, text, programName,
+                                               MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES:
+        save();
+        return !page_ || !page_->isModified();
+    case IDNO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TDesignerWindow::destroyPage()
+{
+    delete page_;
+    page_ = nullptr;
+    file_.close();
+}
+
+void TDesignerWindow::attachPage(TPanelPage* page)
+{
+    page_ = page;
+    page_->setParent(client_);
+    page_->setGridPainter([this](QPainter& painter, const QRect& area) {
+        if (grid_.show)
+            grid_.drawGrid(painter, area.topLeft(), area.width(), area.height());
+    });
+    layoutClient();
+    page_->show();
+}
+
+void TDesignerWindow::newPage()
+{
+    destroyPage();
+    attachPage(new TPanelPage(client_));
+    updateCaption();
+}
+
+void TDesignerWindow::open()
+{
+    TInteraction::FileDialog dialog{QStringLiteral("Open"), panelsFilter, QString(), QStringLiteral("vtn")};
+    const QString name = TInteraction::current().openFileName(this, dialog);
+    if (name.isEmpty() || !canClose())
+        return;
+    openFile(name);
+}
+
+bool TDesignerWindow::openFile(const QString& fileName)
+{
+    destroyPage();
+    TPanelPage* page = file_.load(fileName.toLocal8Bit().toStdString(), client_);
+    if (!page) {
+        newPage();
+        return false;
+    }
+    attachPage(page);
+    updateCaption();
+    return true;
+}
+
+bool TDesignerWindow::save()
+{
+    if (!page_)
+        return false;
+    if (page_->fileName().empty())
+        return saveAs();
+    return file_.save(*page_, page_->fileName());
+}
+
+bool TDesignerWindow::saveAs()
+{
+    if (!page_)
+        return false;
+    TInteraction::FileDialog dialog{QStringLiteral("Save as"), panelsFilter,
+                                    QString::fromLocal8Bit(page_->fileName().c_str()), QStringLiteral("vtn")};
+    const QString name = TInteraction::current().saveFileName(this, dialog);
+    if (name.isEmpty())
+        return false;
+    if (!file_.save(*page_, name.toLocal8Bit().toStdString()))
+        return false;
+    updateCaption();
+    return true;
+}
+
+void TDesignerWindow::updateCaption()
+{
+    QString base = unnamed;
+    if (page_ && !page_->fileName().empty())
+        base = QFileInfo(QString::fromLocal8Bit(page_->fileName().c_str())).completeBaseName();
+    setWindowTitle(programName + QStringLiteral(" - ") + base);
+}
+
+// --- window
+
+void TDesignerWindow::layoutClient()
+{
+    toolbar_->setGeometry(0, 0, client_->width(), toolbarHeight);
+    if (page_)
+        page_->setGeometry(0, toolbarHeight, client_->width(),
+                           std::max(0, client_->height() - toolbarHeight));
+}
+
+bool TDesignerWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == client_ && event->type() == QEvent::Resize)
+        layoutClient();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TDesignerWindow::closeEvent(QCloseEvent* event)
+{
+    if (!canClose()) {
+        event->ignore();
+        return;
+    }
+    destroyPage();
+    event->accept();
+}

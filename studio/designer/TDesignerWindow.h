@@ -1,0 +1,96 @@
+#pragma once
+// The studio's main window: the menu "designerMenu", the toolbar and one panel page below it.
+// It turns menu, toolbar and keyboard commands into operations on the page, owns the page's
+// file, the grid and device settings and the value text cache.
+//
+// Commands whose operations live elsewhere (editing, channels, test run) are wired to their
+// numbers and do nothing until a handler is installed with setCommandHandler.
+#include "studio/designer/TDesignerCommand.h"
+#include "studio/document/TDeviceSettings.h"
+#include "studio/document/TGridSettings.h"
+#include "studio/document/TPanelFile.h"
+#include "studio/objects/TValueTextCache.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <map>
+#include <string>
+
+class QAction;
+class QMenu;
+class TPanelPage;
+class TToolbar;
+
+class TDesignerWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int toolbarHeight = 31;
+    static constexpr int smallestWidth = 480;
+
+    // Runs the start-up: settings (settingsPath empty: the machine's settings file), then the
+    // page named by the only argument, or a new page.
+    explicit TDesignerWindow(const QStringList& arguments, const std::string& settingsPath = {});
+    ~TDesignerWindow() override;
+
+    TPanelPage* page() const { return page_; }
+    TToolbar* toolbar() const { return toolbar_; }
+    QAction* action(int command) const;
+    const std::string& settingsPath() const { return settingsPath_; }
+    TGridSettings& gridSettings() { return grid_; }
+    TDeviceSettings& deviceSettings() { return device_; }
+    TValueTextCache& valueTexts() { return valueTexts_; }
+    // The cache of the designer window that shows the widget, nullptr outside one.
+    static TValueTextCache* valueTextsOf(const QWidget* widget);
+
+    void runCommand(int command);
+    void setCommandHandler(int command, std::function<void()> handler);
+    // The editing operations tell the window what the menu state depends on.
+    void setClipboardQuery(std::function<bool()> hasObjects);
+    void setArrowHandler(std::function<void(int dx, int dy)> handler);
+    void setEscapeHandler(std::function<void()> handler);
+
+    // Greying and checks of every menu item, as each menu opening evaluates them.
+    void updateMenuState();
+    bool isCommandEnabled(int command) const;
+
+    // The save question; true when closing, New or Open may go on.
+    bool canClose();
+    bool save();
+    bool saveAs();
+    void newPage();
+    void open();
+    // Opens the file; a refused file gives a new page. True when the file was opened.
+    bool openFile(const QString& fileName);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenu();
+    void buildToolbar();
+    void buildShortcuts();
+    QAction* addCommand(QMenu* menu, const QString& text, int command);
+    void attachPage(TPanelPage* page);
+    void destroyPage();
+    void layoutClient();
+    void updateCaption();
+    void stopTestRun();
+    void showMessage(const QString& text, const QString& caption);
+    void moveByArrow(int dx, int dy);
+
+    QWidget* client_ = nullptr;
+    TToolbar* toolbar_ = nullptr;
+    TPanelPage* page_ = nullptr;
+    TPanelFile file_;
+    std::string settingsPath_;
+    TGridSettings grid_;
+    TDeviceSettings device_;
+    TValueTextCache valueTexts_;
+    std::map<int, QAction*> actions_;
+    std::map<int, std::function<void()>> handlers_;
+    std::function<bool()> clipboardHasObjects_;
+    std::function<void(int, int)> arrowHandler_;
+    std::function<void()> escapeHandler_;
+};

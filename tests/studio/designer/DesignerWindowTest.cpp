@@ -1,0 +1,311 @@
+#include "studio/designer/TDesignerWindow.h"
+#include "studio/designer/TToolbar.h"
+#include "studio/document/TPanelPage.h"
+#include "studio/document/TScriptedInteraction.h"
+#include "studio/document/TWindowMessage.h"
+#include "studio/objects/TTextObject.h"
+
+#include "ui_AboutDlg.h"
+#include "ui_InformationDlg.h"
+#include "studio/designer/TAboutDlg.h"
+#include "studio/designer/TInformationDlg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace TDesignerCommand;
+
+class DesignerWindow : public testing::Test {
+protected:
+    static void SetUpTestSuite() { TTextObject::registerKinds(); }
+    std::string settings() const { return dir.filePath("Vireton.ini").toStdString(); }
+    QString path(const char* name) const { return dir.filePath(name); }
+
+    // A saved page with one Text, for the open tests.
+    QString savedPage(const char* name)
+    {
+        TDesignerWindow w({}, settings());
+        new TTextObject(w.page(), 10, 10);
+        scripted.answerFile(path(name));
+        EXPECT_TRUE(w.saveAs());
+        return path(name);
+    }
+
+    QTemporaryDir dir;
+    TScriptedInteraction scripted;
+};
+
+TEST_F(DesignerWindow, LayoutCaptionAndPlacement)
+{
+    TDesignerWindow w({}, settings());
+    EXPECT_EQ(w.windowTitle(), "HMI Korvo Studio - unnamed");
+    EXPECT_EQ(w.geometry().topLeft(), QPoint(64, 64));
+    EXPECT_EQ(w.minimumWidth(), 480);
+    w.show();
+    ASSERT_TRUE(w.page());
+    w.resize(700, 500);
+    QApplication::processEvents();
+    const QWidget* client = w.centralWidget();
+    EXPECT_EQ(w.toolbar()->geometry(), QRect(0, 0, client->width(), 31));
+    EXPECT_EQ(w.page()->geometry(), QRect(0, 31, client->width(), client->height() - 31));
+}
+
+TEST_F(DesignerWindow, MenuItemsCarryTheirCommands)
+{
+    TDesignerWindow w({}, settings());
+    const std::pair<int, const char*> items[] = {
+        {fileNew, "&New"},          {fileSaveAs, "Save &as..."},   {fileExit, "&Exit\tAlt+F4"},
+        {editUndo, "&Undo\tCtrl+Z"}, {editDelete, "&Delete\tDel"},  {editDuplicate, "&Duplicate\tCtrl+D"},
+        {backgroundImage, "Back&ground image"}, {insertDate, "Date"}, {centerVertical, "Center vertical"},
+        {formatTextBackground, "Te&xt background..."}, {1532, "Channel 7..."}, {530, "Channel 5..."},
+        {deviceSettingsDialog, "&Device settings..."}, {testRun, "&Test run"}, {helpMail, "Mail to support"},
+    };
+    for (const auto& [command, text] : items) {
+        QAction* a = w.action(command);
+        ASSERT_TRUE(a) << command;
+        EXPECT_EQ(a->text().toStdString(), text);
+        EXPECT_EQ(a->data().toInt(), command);
+    }
+    EXPECT_EQ(w.menuBar()->objectName(), "designerMenu");
+}
+
+TEST_F(DesignerWindow, MenuStateFollowsSelectionProtectionAndMode)
+{
+    TDesignerWindow w({}, settings());
+    TPanelPage* page = w.page();
+    w.updateMenuState();
+    EXPECT_FALSE(w.action(editCut)->isEnabled());
+    EXPECT_FALSE(w.action(selectAll)->isEnabled());
+    EXPECT_FALSE(w.action(editPaste)->isEnabled());
+    EXPECT_FALSE(w.action(formatPosition)->isEnabled());
+    EXPECT_TRUE(w.action(fileSaveAs)->isEnabled());
+    EXPECT_FALSE(w.action(removeProtection)->isEnabled());
+
+    auto* text = new TTextObject(page, 0, 0);
+    text->sendMessage(TWindowMessage::Select);
+    w.setClipboardQuery([] { return true; });
+    w.updateMenuState();
+    for (int command : {editCut, editCopy, editDelete, alignLeft, centerVertical, formatProperties,
+                        formatPosition, formatTextBackground, lock, selectAll, editPaste})
+        EXPECT_TRUE(w.action(command)->isEnabled()) << command;
+    EXPECT_FALSE(w.action(unlock)->isEnabled());
+    text->setLocked(true);
+    w.updateMenuState();
+    EXPECT_FALSE(w.action(lock)->isEnabled());
+    EXPECT_TRUE(w.action(unlock)->isEnabled());
+
+    page->setProtection(true, "secret");
+    w.updateMenuState();
+    for (int command : {fileSaveAs, editCut, selectAll, insertLed, insertRadioButton, formatFont,
+                        formatBackground, 525, 1532, panelProperties, protectPanel})
+        EXPECT_FALSE(w.action(command)->isEnabled()) << command;
+    EXPECT_TRUE(w.action(fileSave)->isEnabled());
+    EXPECT_TRUE(w.action(removeProtection)->isEnabled());
+
+    page->setProtection(false, "");
+    page->setShowVariableDesignations(true);
+    w.updateMenuState();
+    EXPECT_TRUE(w.action(variableDesignations)->isChecked());
+    page->setProtection(true, "secret");
+    w.updateMenuState();
+    EXPECT_FALSE(w.action(variableDesignations)->isChecked());
+    page->setProtection(false, "");
+    page->setMode(TPanelPage::TestRunMode);
+    w.updateMenuState();
+    EXPECT_FALSE(w.action(variableDesignations)->isChecked());
+    EXPECT_TRUE(w.action(testRun)->isChecked());
+}
+
+TEST_F(DesignerWindow, CanCloseAnswers)
+{
+    struct Case {
+        int answer;
+        const char* fileName;  // where Save writes; nullptr: never saved, Save as is cancelled
+        bool closes;
+    };
+    const QString unwritable = path("missing-folder/page.vtn");
+    const QString writable = path("ok.vtn");
+    const std::string unwritableName = unwritable.toStdString();
+    const std::string writableName = writable.toStdString();
+    const Case cases[] = {
+        {IDCANCEL, nullptr, false},
+        {IDNO, nullptr, true},
+        {IDYES, nullptr, false},
+        {IDYES, unwritableName.c_str(), false},
+        {IDYES, writableName.c_str(), true},
+    };
+    for (const Case& c : cases) {
+        TDesignerWindow w({}, settings());
+        w.show();
+        if (c.fileName)
+            w.page()->setFileName(c.fileName);
+        w.page()->setModified();
+        scripted.clear();
+        scripted.answer(c.answer);
+        EXPECT_EQ(w.close(), c.closes) << c.answer << " " << (c.fileName ? c.fileName : "-");
+        ASSERT_FALSE(scripted.messages().empty());
+        const auto question = scripted.messages().front();
+        const QString name = c.fileName ? QString::fromStdString(c.fileName) : QStringLiteral("unnamed");
+        EXPECT_EQ(question.text, name + " is modified\nDo you want to save changes ?");
+        EXPECT_EQ(question.caption, "HMI Korvo Studio");
+        EXPECT_EQ(question.style, unsigned(MB_YESNOCANCEL | MB_ICONQUESTION));
+    }
+    EXPECT_TRUE(QFileInfo::exists(writable));
+}
+
+TEST_F(DesignerWindow, SaveOfANewPageAsksForANameAndSetsTheCaption)
+{
+    TDesignerWindow w({}, settings());
+    scripted.answerFile(path("first.vtn"));
+    w.runCommand(fileSave);
+    ASSERT_FALSE(scripted.calls().empty());
+    EXPECT_EQ(scripted.calls().front().kind, TScriptedInteraction::Kind::saveFile);
+    EXPECT_EQ(w.windowTitle(), "HMI Korvo Studio - first");
+    EXPECT_FALSE(w.page()->isModified());
+    scripted.clear();
+    w.page()->setModified();
+    w.runCommand(fileSave);  // has a name now: no dialog
+    EXPECT_TRUE(scripted.calls().empty());
+    EXPECT_FALSE(w.page()->isModified());
+}
+
+TEST_F(DesignerWindow, CommandLineAndOpen)
+{
+    const QString page = savedPage("cmd.vtn");
+    {
+        TDesignerWindow w({page}, settings());
+        EXPECT_EQ(w.windowTitle(), "HMI Korvo Studio - cmd");
+        EXPECT_EQ(w.page()->objects().size(), 1u);
+    }
+    {
+        TDesignerWindow w({page, page}, settings());
+        EXPECT_EQ(w.windowTitle(), "HMI Korvo Studio - unnamed");
+        EXPECT_TRUE(w.page()->objects().empty());
+    }
+    TDesignerWindow w({}, settings());
+    scripted.clear();
+    scripted.answerFile(page);
+    w.runCommand(fileOpen);
+    EXPECT_EQ(scripted.calls().front().caption.isEmpty(), false);
+    EXPECT_EQ(w.page()->objects().size(), 1u);
+
+    // A refused file ends with a new page.
+    QFile bad(path("bad.vtn"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a page");
+    bad.close();
+    scripted.clear();
+    scripted.answerFile(path("bad.vtn"));
+    w.runCommand(fileOpen);
+    ASSERT_TRUE(w.page());
+    EXPECT_TRUE(w.page()->objects().empty());
+    EXPECT_EQ(w.windowTitle(), "HMI Korvo Studio - unnamed");
+    EXPECT_FALSE(scripted.messages().empty());
+}
+
+TEST_F(DesignerWindow, CommandsStopATestRunExceptAbout)
+{
+    TDesignerWindow w({}, settings());
+    int toggles = 0;
+    w.setCommandHandler(testRun, [&] {
+        ++toggles;
+        w.page()->setMode(w.page()->mode() == TPanelPage::TestRunMode ? TPanelPage::DesignerMode
+                                                                       : TPanelPage::TestRunMode);
+    });
+    w.runCommand(testRun);
+    ASSERT_EQ(w.page()->mode(), TPanelPage::TestRunMode);
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    w.runCommand(helpAbout);
+    EXPECT_EQ(w.page()->mode(), TPanelPage::TestRunMode);
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    w.runCommand(information);
+    EXPECT_EQ(w.page()->mode(), TPanelPage::DesignerMode);
+    EXPECT_EQ(toggles, 2);
+}
+
+TEST_F(DesignerWindow, MessagesAndWebPages)
+{
+    TDesignerWindow w({}, settings());
+    w.runCommand(insertObjectNotImplemented);
+    ASSERT_EQ(scripted.messages().size(), 1u);
+    EXPECT_EQ(scripted.messages()[0].text, "Ej implementerat");
+    EXPECT_EQ(scripted.messages()[0].caption, "Infoga objekt...");
+    scripted.clear();
+    w.runCommand(helpManual);
+    w.runCommand(helpMail);
+    ASSERT_EQ(scripted.calls().size(), 2u);
+    EXPECT_TRUE(scripted.calls()[0].text.endsWith("hmi_korvo_manual.html"));
+    EXPECT_TRUE(scripted.calls()[1].text.startsWith("mailto:"));
+    EXPECT_TRUE(scripted.calls()[1].text.endsWith("?subject=HMI%20Korvo"));
+}
+
+TEST_F(DesignerWindow, ManualAddressComesFromTheSettings)
+{
+    QFile ini(QString::fromStdString(settings()));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Web]\nManual=https://docs.example/manual.html\n");
+    ini.close();
+    TDesignerWindow w({}, settings());
+    w.runCommand(helpManual);
+    ASSERT_EQ(scripted.calls().size(), 1u);
+    EXPECT_EQ(scripted.calls()[0].text, "https://docs.example/manual.html");
+}
+
+TEST_F(DesignerWindow, InformationAndAbout)
+{
+    TDesignerWindow w({}, settings());
+    new TTextObject(w.page(), 0, 0);
+    new TTextObject(w.page(), 0, 30);
+    {
+        TInformationDlg dlg(*w.page());
+        EXPECT_EQ(dlg.ui().textsCount->text(), "2");
+        EXPECT_EQ(dlg.ui().totalCount->text(), "2");
+        EXPECT_EQ(dlg.ui().timeStampEdit->text(), "");
+        dlg.ui().authorEdit->setText("Ann");
+        dlg.ui().showProjectBox->setChecked(false);
+        dlg.accept();
+    }
+    EXPECT_EQ(w.page()->documentInfo().author, "Ann");
+    EXPECT_EQ(w.page()->documentInfo().displayFlags & TDocumentInfo::displayProject, 0u);
+    w.page()->setProtection(true, "x");
+    {
+        TInformationDlg dlg(*w.page());
+        EXPECT_FALSE(dlg.ui().okButton->isEnabled());
+        EXPECT_FALSE(dlg.ui().authorEdit->isEnabled());
+    }
+    TAboutDlg about(&w);
+    EXPECT_EQ(about.ui().fileVersionLabel->text(), "Panel (page) file version: 0x060D");
+    EXPECT_TRUE(about.ui().versionLabel->text().startsWith("Version "));
+    EXPECT_TRUE(about.ui().dpiLabel->text().startsWith("DPI = "));
+}
+
+TEST_F(DesignerWindow, ToolbarButtonsSendCommandsAndShowHints)
+{
+    TDesignerWindow w({}, settings());
+    w.show();
+    int got = 0;
+    w.setCommandHandler(alignLeft, [&] { got = alignLeft; });
+    TToolbar* bar = w.toolbar();
+    const QRect save = bar->buttonRect(fileSave);
+    const QRect left = bar->buttonRect(alignLeft);
+    ASSERT_FALSE(save.isEmpty());
+    EXPECT_LT(save.right(), left.left());
+    // Align is greyed without a selection: the click does nothing.
+    QTest::mouseClick(bar, Qt::LeftButton, {}, left.center());
+    EXPECT_EQ(got, 0);
+    auto* text = new TTextObject(w.page(), 0, 0);
+    text->sendMessage(TWindowMessage::Select);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, left.center());
+    EXPECT_EQ(got, alignLeft);
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include "studio/designer/TDesignerWindow.h"
+#include "studio/designer/TPageRenderer.h"
+#include "studio/document/TColor.h"
+#include "studio/document/TPanelPage.h"
+#include "studio/document/TScriptedInteraction.h"
+#include "studio/objects/TTextObject.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PageRenderer : public testing::Test {
+protected:
+    static void SetUpTestSuite() { TTextObject::registerKinds(); }
+
+    // A filled block of text so the glyph pixels are easy to find.
+    static TTextObject* block(TPanelPage* page, int x, bool transparent)
+    {
+        auto* text = new TTextObject(page, x, 40);
+        TTextFields f = text->fields();
+        f.text = "MMMM";
+        f.fit = false;
+        f.transparent = transparent;
+        f.textColour = 0x0000FF;  // red
+        f.font.faceName = "Liberation Sans";
+        f.font.height = -16;
+        text->setFields(f);
+        text->setPageRect(QRect(x, 40, 80, 24));
+        return text;
+    }
+
+    static int count(const QImage& image, const QRect& area, QRgb colour)
+    {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+        return n;
+    }
+
+    QTemporaryDir dir;
+    TScriptedInteraction scripted;
+};
+
+TEST_F(PageRenderer, TransparentTextShowsThePageOpaqueTextItsGreyBackground)
+{
+    QWidget owner;
+    auto* page = new TPanelPage(&owner);
+    page->setBackground({}, true, TColor::fromRgb(0, 128, 0));
+    block(page, 10, true);
+    block(page, 150, false);
+    const QImage image = TPageRenderer::render(*page, {QSize(300, 200), false});
+    ASSERT_EQ(image.size(), QSize(300, 200));
+    const QRgb green = qRgb(0, 128, 0), grey = qRgb(192, 192, 192), red = qRgb(255, 0, 0);
+    // Right of the glyphs, inside each object.
+    EXPECT_EQ(image.pixel(85, 60) & 0xFFFFFF, green & 0xFFFFFF);
+    EXPECT_EQ(image.pixel(225, 60) & 0xFFFFFF, grey & 0xFFFFFF);
+    const QRect transparentArea(10, 40, 80, 24), opaqueArea(150, 40, 80, 24);
+    EXPECT_EQ(count(image, transparentArea, grey), 0);
+    EXPECT_GT(count(image, transparentArea, green), 0);
+    EXPECT_GT(count(image, transparentArea, red), 20);
+    EXPECT_GT(count(image, opaqueArea, grey), 200);
+    EXPECT_GT(count(image, opaqueArea, red), 20);
+    EXPECT_EQ(count(image, opaqueArea, green), 0);
+    // Outside the objects (and clear of the scroll bars) the page colour, and no grid.
+    EXPECT_EQ(count(image, QRect(0, 100, 250, 60), green), 250 * 60);
+}
+
+TEST_F(PageRenderer, GridOnlyWhenAsked)
+{
+    QWidget owner;
+    auto* page = new TPanelPage(&owner);
+    page->setBackground({}, true, TColor::fromRgb(255, 255, 255));
+    const QRect area(0, 0, 100, 100);
+    const QImage plain = TPageRenderer::render(*page, {QSize(200, 200), false});
+    const QImage grid = TPageRenderer::render(*page, {QSize(200, 200), true});
+    EXPECT_EQ(count(plain, area, qRgb(0, 0, 0)), 0);
+    EXPECT_GT(count(grid, area, qRgb(0, 0, 0)), 20);
+}
+
+TEST_F(PageRenderer, FilesRenderOrReportWhyNot)
+{
+    const QString file = dir.filePath("r.vtn");
+    {
+        TDesignerWindow w({}, dir.filePath("s.ini").toStdString());
+        block(w.page(), 10, false);
+        scripted.answerFile(file);
+        ASSERT_TRUE(w.saveAs());
+    }
+    const QString png = dir.filePath("r.png");
+    QString error;
+    ASSERT_TRUE(TPageRenderer::renderFileToPng(file.toStdString(), png.toStdString(), {}, &error))
+        << error.toStdString();
+    QImage image(png);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(TPanelPage::newPageWidth, TPanelPage::newPageHeight));
+    EXPECT_EQ(image.pixel(85, 60) & 0xFFFFFF, qRgb(192, 192, 192) & 0xFFFFFF);
+
+    EXPECT_FALSE(TPageRenderer::renderFileToPng(dir.filePath("none.vtn").toStdString(),
+                                                png.toStdString(), {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+}  // namespace
