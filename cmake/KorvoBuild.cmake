@@ -51,8 +51,8 @@ endfunction()
 
 # A GoogleTest executable registered with CTest.
 #   korvo_add_test(NAME test_x LABELS unit gui SOURCES a.cpp b.cpp LIBS Foo [TIMEOUT s] [GTEST_MAIN])
-# Label "gui" runs on Qt's offscreen platform. Every test gets its own HOME-like folders so that
-# settings and registry files of the machine are never touched.
+# Every test runs on Qt's offscreen platform and gets its own registry, config and data folders, so
+# that settings and registrations of the machine are never touched.
 function(korvo_add_test)
   cmake_parse_arguments(T "GTEST_MAIN" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -67,22 +67,25 @@ function(korvo_add_test)
     target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
   endif()
   target_include_directories(${T_NAME} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
-  set(env
-    "HMIKORVO_REGISTRY_DIR=${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.home/registry"
-    "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.home/config"
-    "XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.home/data"
+  # Discovery runs the executable at build time, outside CTest: the environment travels with the
+  # command (as its launcher) so that discovery and every run see the same folders and platform.
+  set(home "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.home")
+  set(launcher env
+    "HMIKORVO_REGISTRY_DIR=${home}/registry"
+    "XDG_CONFIG_HOME=${home}/config"
+    "XDG_DATA_HOME=${home}/data"
     "HMIKORVO_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    "HMIKORVO_TEST_BINARY_DIR=${PROJECT_BINARY_DIR}")
-  if("gui" IN_LIST T_LABELS)
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
-  endif()
-  # Test discovery runs the executable at build time, outside CTest's environment: a widget test
-  # needs the offscreen platform there too.
-  set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "env;QT_QPA_PLATFORM=offscreen")
+    "HMIKORVO_TEST_BINARY_DIR=${PROJECT_BINARY_DIR}"
+    "QT_QPA_PLATFORM=offscreen")
+  set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   include(GoogleTest)
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}" ${T_PROPERTIES})
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT} ${T_PROPERTIES})
+  # Labels are set after discovery: a list handed through discovery's properties falls apart into
+  # separate arguments.
+  set(labels_file "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake")
+  file(WRITE "${labels_file}"
+    "if(${T_NAME}_TESTS)\n  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_file}")
 endfunction()
 
 # A library whose folders hold no source yet still configures (the tree is being filled in).
