@@ -16,7 +16,8 @@ std::atomic<long> liveObjects{0};
 // Out-parameters are written only when the caller handed a place for them.
 template <typename T, typename V> void put(T* out, V value)
 {
-    if (out) *out = static_cast<T>(value);
+    if (out)
+        *out = static_cast<T>(value);
 }
 
 CommParam makeParams(INT link, const CHAR* ip, INT portNo, const BYTE* mac, BYTE useSpp,
@@ -53,15 +54,18 @@ CDatabaseServer::~CDatabaseServer()
 {
     // A client that releases without finalShutDown would leave the threads running inside a
     // module that may be unloaded next.
-    if (database) finalShutDown();
+    if (database)
+        finalShutDown();
     liveObjects.fetch_sub(1);
 }
 
 HRESULT CDatabaseServer::create(IUnknown* outer, REFIID riid, void** ppv)
 {
-    if (!ppv) return E_POINTER;
+    if (!ppv)
+        return E_POINTER;
     *ppv = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
+    if (outer)
+        return CLASS_E_NOAGGREGATION;
     auto* object = new CDatabaseServer();
     object->AddRef();
     const HRESULT hr = object->QueryInterface(riid, ppv);
@@ -73,7 +77,8 @@ long CDatabaseServer::objectCount() { return liveObjects.load(); }
 
 HRESULT CDatabaseServer::QueryInterface(REFIID riid, void** ppvObject)
 {
-    if (!ppvObject) return E_POINTER;
+    if (!ppvObject)
+        return E_POINTER;
     if (riid == IID_IUnknown || riid == IID_IDatabaseServer) {
         *ppvObject = static_cast<IDatabaseServer*>(this);
         AddRef();
@@ -88,25 +93,29 @@ ULONG CDatabaseServer::AddRef() { return references.fetch_add(1) + 1; }
 ULONG CDatabaseServer::Release()
 {
     const ULONG left = references.fetch_sub(1) - 1;
-    if (left == 0) delete this;
+    if (left == 0)
+        delete this;
     return left;
 }
 
 HRESULT CDatabaseServer::createDB()
 {
-    if (!database) database = std::make_unique<PlcVarDatabase>();
+    if (!database)
+        database = std::make_unique<PlcVarDatabase>();
     return S_OK;
 }
 
 HRESULT CDatabaseServer::setupComm(BYTE loadDefaults)
 {
-    if (database) database->setupNow(loadDefaults != 0);
+    if (database)
+        database->setupNow(loadDefaults != 0);
     return S_OK;
 }
 
 HRESULT CDatabaseServer::finalShutDown()
 {
-    if (!database) return S_OK;
+    if (!database)
+        return S_OK;
     database->requestFinalShutdown();
     database->waitForSupervisorEnd();
     Sleep(100);
@@ -170,21 +179,24 @@ HRESULT CDatabaseServer::hasValidPolledInt16(INT variableArea, INT datablockNumb
 HRESULT CDatabaseServer::pollAddBooleanVariable(INT variabelArea, INT datablockNumber,
                                                 INT bitAddress, INT deviceID)
 {
-    if (database) database->pollAddBoolean(variabelArea, datablockNumber, bitAddress, deviceID);
+    if (database)
+        database->pollAddBoolean(variabelArea, datablockNumber, bitAddress, deviceID);
     return S_OK;
 }
 
 HRESULT CDatabaseServer::pollAddDoubleIntegerVariable(INT mVariableArea, INT mDatablockNumber,
                                                       INT address, INT deviceID)
 {
-    if (database) database->pollAddInt32(mVariableArea, mDatablockNumber, address, deviceID);
+    if (database)
+        database->pollAddInt32(mVariableArea, mDatablockNumber, address, deviceID);
     return S_OK;
 }
 
 HRESULT CDatabaseServer::pollAddIntegerVariable(INT variableArea, INT datablockNumber, INT address,
                                                 INT deviceID)
 {
-    if (database) database->pollAddInt16(variableArea, datablockNumber, address, deviceID);
+    if (database)
+        database->pollAddInt16(variableArea, datablockNumber, address, deviceID);
     return S_OK;
 }
 
@@ -198,7 +210,8 @@ HRESULT CDatabaseServer::pollAddStringVariable(INT variableArea, INT datablockNu
 
 HRESULT CDatabaseServer::pollStart()
 {
-    if (database) database->pollStart();
+    if (database)
+        database->pollStart();
     return S_OK;
 }
 
@@ -225,7 +238,8 @@ HRESULT CDatabaseServer::nySetupComm(INT link, CHAR* lpszIp, INT portNo, BYTE*, 
                                      BYTE enblLifeBit, CHAR* lpszLifeBitAddress, BYTE use32bitReg,
                                      BYTE useWordSwap, INT pollInterval, INT enable)
 {
-    if (!database) return S_OK;
+    if (!database)
+        return S_OK;
     MessageBox(nullptr, "TODO: Implementera siemensS7Rack och siemensS7Slot", "HMIKorvoPlcVar",
                MB_OK);
     // This older form takes over neither the Bluetooth address, SPP nor the default datablock.
@@ -238,7 +252,8 @@ HRESULT CDatabaseServer::nySetupComm(INT link, CHAR* lpszIp, INT portNo, BYTE*, 
 
 HRESULT CDatabaseServer::start()
 {
-    if (database) database->start();
+    if (database)
+        database->start();
     return S_OK;
 }
 
@@ -252,19 +267,22 @@ HRESULT CDatabaseServer::clearValidPolledBoolean(INT variableArea, INT datablock
 
 HRESULT CDatabaseServer::setPollInterval(INT pollInterval)
 {
-    if (database) database->setPollInterval(pollInterval);
+    if (database)
+        database->setPollInterval(pollInterval);
     return S_OK;
 }
 
 HRESULT CDatabaseServer::pollStop()
 {
-    if (database) database->pollStop();
+    if (database)
+        database->pollStop();
     return S_OK;
 }
 
 HRESULT CDatabaseServer::pollClearList()
 {
-    if (database) database->pollClearList();
+    if (database)
+        database->pollClearList();
     return S_OK;
 }
 
@@ -303,7 +321,8 @@ HRESULT CDatabaseServer::nyNySetupComm(INT link, CHAR* lpszIp, INT portNo, BYTE*
 
 HRESULT CDatabaseServer::isSwitchingPLC(BYTE* result)
 {
-    if (database) put(result, database->isSwitchingPLC());
+    if (database)
+        put(result, database->isSwitchingPLC());
     return S_OK;
 }
 
@@ -317,7 +336,8 @@ HRESULT CDatabaseServer::writeByte(INT variableArea, INT datablockNumber, INT ad
 
 HRESULT CDatabaseServer::pollAddByteVariable(INT variableArea, INT datablockNumber, INT bitAddress)
 {
-    if (database) database->pollAddByte(variableArea, datablockNumber, bitAddress);
+    if (database)
+        database->pollAddByte(variableArea, datablockNumber, bitAddress);
     return S_OK;
 }
 
@@ -340,7 +360,8 @@ HRESULT CDatabaseServer::hasValidPolledInt32(INT variableArea, INT datablockNumb
 
 HRESULT CDatabaseServer::readByte(INT variableArea, INT datablockNumber, INT bitAddress, INT* value)
 {
-    if (database) put(value, database->readByte(variableArea, datablockNumber, bitAddress));
+    if (database)
+        put(value, database->readByte(variableArea, datablockNumber, bitAddress));
     return S_OK;
 }
 
@@ -357,13 +378,15 @@ HRESULT CDatabaseServer::getVariableDesignation(INT variableArea, INT datablockN
 
 HRESULT CDatabaseServer::setModbusMaxBlockSize(INT value)
 {
-    if (database) database->setModbusMaxBlockSize(value);
+    if (database)
+        database->setModbusMaxBlockSize(value);
     return S_OK;
 }
 
 HRESULT CDatabaseServer::setModbusOptimizerState(INT state)
 {
-    if (database) database->setModbusOptimizerState(state);
+    if (database)
+        database->setModbusOptimizerState(state);
     return S_OK;
 }
 
@@ -399,7 +422,8 @@ HRESULT CDatabaseServer::readBooleanRegisterOffset(INT variableArea, INT datablo
 
 HRESULT CDatabaseServer::setEnableFC06State(INT state)
 {
-    if (database) database->setEnableFC06State(state);
+    if (database)
+        database->setEnableFC06State(state);
     return S_OK;
 }
 
@@ -422,42 +446,49 @@ HRESULT CDatabaseServer::checkConnection_2023q1(INT link, CHAR* lpszIp, INT port
 
 HRESULT CDatabaseServer::isReadyToRegisterPolling(CHAR* result)
 {
-    if (database) put(result, database->isReadyToRegisterPolling());
+    if (database)
+        put(result, database->isReadyToRegisterPolling());
     return S_OK;
 }
 
 HRESULT CDatabaseServer::stop()
 {
-    if (database) database->stop();
+    if (database)
+        database->stop();
     return S_OK;
 }
 
 HRESULT CDatabaseServer::requestFinalShutdownComm()
 {
-    if (database) database->requestFinalShutdown();
+    if (database)
+        database->requestFinalShutdown();
     return S_OK;
 }
 
 HRESULT CDatabaseServer::completeFinalShutdownComm()
 {
-    if (database) database->waitForSupervisorEnd();
+    if (database)
+        database->waitForSupervisorEnd();
     return S_OK;
 }
 
 HRESULT CDatabaseServer::setAlwaysReadFullBytes(INT state)
 {
-    if (database) database->setAlwaysReadFullBytes(state);
+    if (database)
+        database->setAlwaysReadFullBytes(state);
     return S_OK;
 }
 
 HRESULT CDatabaseServer::setDisconnectOnRxTimeout(INT state)
 {
-    if (database) database->setDisconnectOnRxTimeout(state);
+    if (database)
+        database->setDisconnectOnRxTimeout(state);
     return S_OK;
 }
 
 HRESULT CDatabaseServer::getLastErrorForWrite(CHAR* lpszErrorMessage, INT size)
 {
-    if (database && lpszErrorMessage) database->takeLastErrorForWrite(lpszErrorMessage, size);
+    if (database && lpszErrorMessage)
+        database->takeLastErrorForWrite(lpszErrorMessage, size);
     return S_OK;
 }

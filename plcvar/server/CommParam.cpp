@@ -17,21 +17,36 @@ void CommParam::copyText(CHAR (&field)[TEXT_SIZE], const char* text)
 void CommParam::takeSelected(const CommParam& given)
 {
     const INT mask = given.enable;
-    if (mask & ENABLE_LINK) link = given.link;
-    if (mask & ENABLE_IP) copyText(lpszIp, given.lpszIp);
-    if (mask & ENABLE_PORT) portNo = given.portNo;
-    if (mask & ENABLE_MAC) copyText(lpszMAC, given.lpszMAC);
-    if (mask & ENABLE_USE_SPP) useSpp = given.useSpp;
-    if (mask & ENABLE_PROTOCOL) protocol = given.protocol;
-    if (mask & ENABLE_SLAVE_ID) slaveID = given.slaveID;
-    if (mask & ENABLE_S7_DEFAULT_DB) S7DefaultDB = given.S7DefaultDB;
-    if (mask & ENABLE_LIFE_BIT) enblLifeBit = given.enblLifeBit;
-    if (mask & ENABLE_LIFE_BIT_ADDRESS) copyText(lpszLifeBitAddress, given.lpszLifeBitAddress);
-    if (mask & ENABLE_USE_32BIT_REG) use32bitReg = given.use32bitReg;
-    if (mask & ENABLE_USE_WORD_SWAP) useWordSwap = given.useWordSwap;
-    if (mask & ENABLE_POLL_INTERVAL) pollInterval = given.pollInterval;
-    if (mask & ENABLE_S7_RACK) S7Rack = given.S7Rack;
-    if (mask & ENABLE_S7_SLOT) S7Slot = given.S7Slot;
+    if (mask & ENABLE_LINK)
+        link = given.link;
+    if (mask & ENABLE_IP)
+        copyText(lpszIp, given.lpszIp);
+    if (mask & ENABLE_PORT)
+        portNo = given.portNo;
+    if (mask & ENABLE_MAC)
+        copyText(lpszMAC, given.lpszMAC);
+    if (mask & ENABLE_USE_SPP)
+        useSpp = given.useSpp;
+    if (mask & ENABLE_PROTOCOL)
+        protocol = given.protocol;
+    if (mask & ENABLE_SLAVE_ID)
+        slaveID = given.slaveID;
+    if (mask & ENABLE_S7_DEFAULT_DB)
+        S7DefaultDB = given.S7DefaultDB;
+    if (mask & ENABLE_LIFE_BIT)
+        enblLifeBit = given.enblLifeBit;
+    if (mask & ENABLE_LIFE_BIT_ADDRESS)
+        copyText(lpszLifeBitAddress, given.lpszLifeBitAddress);
+    if (mask & ENABLE_USE_32BIT_REG)
+        use32bitReg = given.use32bitReg;
+    if (mask & ENABLE_USE_WORD_SWAP)
+        useWordSwap = given.useWordSwap;
+    if (mask & ENABLE_POLL_INTERVAL)
+        pollInterval = given.pollInterval;
+    if (mask & ENABLE_S7_RACK)
+        S7Rack = given.S7Rack;
+    if (mask & ENABLE_S7_SLOT)
+        S7Slot = given.S7Slot;
 }
 
 bool CommParam::sameConnection(const CommParam& other) const

@@ -13,7 +13,8 @@ const char* PlcProtocolDriverBase::areaMessageName(int area)
                                           "Constants", "Objects",    "Registers using offset",
                                           "Counters",  "Timers",     "Spare 14",
                                           "Spare 15"};
-    if (area < 0 || area > 15) return "Unknown";
+    if (area < 0 || area > 15)
+        return "Unknown";
     return names[area];
 }
 

@@ -105,7 +105,8 @@ bool PlcProtocolDriverTransaction::getLastWriteError(char* buffer, int size)
 void PlcProtocolDriverTransaction::statisticsTick(std::uint32_t elapsedMilliseconds)
 {
     elapsedAccumulator += elapsedMilliseconds;
-    if (elapsedAccumulator < 1000) return;
+    if (elapsedAccumulator < 1000)
+        return;
     pollsPerSecond.store(
         static_cast<std::uint32_t>(pollsThisSecond * 1000ull / elapsedAccumulator));
     bytesPerSecond.store(
@@ -120,7 +121,8 @@ bool PlcProtocolDriverTransaction::placeWriteAndWait(CommunicationAreaBase& requ
                                                      const char* shutdownAreaName)
 {
     std::lock_guard<std::mutex> guard(writeLock);
-    if (request.pending.load()) return false;
+    if (request.pending.load())
+        return false;
     fill();
     writeStartTime.store(GetTickCount());
     request.failed.store(0);
@@ -144,7 +146,8 @@ void PlcProtocolDriverTransaction::completeWrite(CommunicationAreaBase& request,
         const std::uint32_t duration = GetTickCount() - writeStartTime.load();
         completedWrites.fetch_add(1);
         lastWriteDuration.store(duration);
-        if (duration > longestWriteDuration.load()) longestWriteDuration.store(duration);
+        if (duration > longestWriteDuration.load())
+            longestWriteDuration.store(duration);
     }
     request.failed.store(failed ? 1 : 0);
     request.pending.store(0);

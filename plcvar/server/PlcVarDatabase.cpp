@@ -74,7 +74,8 @@ void PlcVarDatabase::applyParameters(const CommParam& given, int channel, HWND w
     {
         std::lock_guard<std::mutex> guard(parameterLock);
         lastGiven = given;
-        if (resetDefaultsFirst) defaults.resetDefaults();
+        if (resetDefaultsFirst)
+            defaults.resetDefaults();
         work = defaults;
         work.takeSelected(given);
         if (forceRebuild || !work.sameConnection(active)) {
@@ -90,15 +91,18 @@ void PlcVarDatabase::applyParameters(const CommParam& given, int channel, HWND w
 
 int PlcVarDatabase::parseLifeBitAddress(const char* text)
 {
-    if (!text) return -1;
+    if (!text)
+        return -1;
     while (std::isspace(static_cast<unsigned char>(*text)))
         ++text;
-    if (*text < '0' || *text > '7') return -1;
+    if (*text < '0' || *text > '7')
+        return -1;
     char* end = nullptr;
     const long value = std::strtol(text, &end, 8);
     while (std::isspace(static_cast<unsigned char>(*end)))
         ++end;
-    if (*end != '\0' || value > 0x7FFFFFFF) return -1;
+    if (*end != '\0' || value > 0x7FFFFFFF)
+        return -1;
     return static_cast<int>(value);
 }
 
@@ -123,10 +127,13 @@ void PlcVarDatabase::supervisorThread()
             reconfigurationRequest.store(0);
             teardownStep();
             // Nothing is built after a final teardown, so there is nothing to pause for.
-            if (finalShutdownRequest.load()) break;
+            if (finalShutdownRequest.load())
+                break;
             Sleep(1000);
-            if (reconfigurationRequest.load() && !finalShutdownRequest.load()) continue;
-            if (finalShutdownRequest.load()) break;
+            if (reconfigurationRequest.load() && !finalShutdownRequest.load())
+                continue;
+            if (finalShutdownRequest.load())
+                break;
             setupStep(false);
             Sleep(100);
         }
@@ -139,7 +146,8 @@ void PlcVarDatabase::supervisorThread()
 void PlcVarDatabase::postRegistrationNotice()
 {
     std::lock_guard<std::mutex> guard(notificationLock);
-    if (!notifyWindow || !isConnected() || !currentDriver()) return;
+    if (!notifyWindow || !isConnected() || !currentDriver())
+        return;
     readyToRegister.store(1);
     // A window that has gone away makes the post fail; the notice is simply lost then.
     PostMessage(notifyWindow, WM_PLCVAR_REGISTER_POLLING, static_cast<WPARAM>(notifyChannel), 0);
@@ -167,7 +175,8 @@ void PlcVarDatabase::setupStep(bool loadDefaults)
     }
 
     // Only this thread replaces the link while no communication thread runs.
-    if (link) guarded([&] { link->disconnect(); });
+    if (link)
+        guarded([&] { link->disconnect(); });
     {
         std::lock_guard<std::mutex> guard(linkLock);
         switch (params.link) {
@@ -191,7 +200,8 @@ void PlcVarDatabase::setupStep(bool loadDefaults)
         std::lock_guard<std::mutex> guard(driverLock);
         driver = std::move(created);
     }
-    if (params.enblLifeBit) lifeBitAddress.store(parseLifeBitAddress(params.lpszLifeBitAddress));
+    if (params.enblLifeBit)
+        lifeBitAddress.store(parseLifeBitAddress(params.lpszLifeBitAddress));
 
     stopCommunication.store(0);
     stopLifeBit.store(0);
@@ -210,7 +220,8 @@ void PlcVarDatabase::setupStep(bool loadDefaults)
 void PlcVarDatabase::teardownStep()
 {
     std::lock_guard<std::mutex> step(stepLock);
-    if (!communication.joinable()) return;
+    if (!communication.joinable())
+        return;
     running.store(0);
     shuttingDown.store(1);
     notSetUp.store(1);
@@ -229,7 +240,8 @@ void PlcVarDatabase::teardownStep()
             current = link.get();
         }
         std::lock_guard<std::mutex> guard(abortLock);
-        if (current) guarded([&] { current->abort(); });
+        if (current)
+            guarded([&] { current->abort(); });
     }
 
     stopCommunication.store(1);
@@ -241,7 +253,8 @@ void PlcVarDatabase::teardownStep()
 
     {
         std::lock_guard<std::mutex> guard(linkLock);
-        if (link) guarded([&] { link->disconnect(); });
+        if (link)
+            guarded([&] { link->disconnect(); });
     }
     Sleep(100);
 
@@ -258,8 +271,10 @@ void PlcVarDatabase::communicationThread()
     Sleep(100);
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
     while (!stopCommunication.load()) {
-        if (link && pollingEnabled.load()) guarded([&] { link->service(); });
-        if (current && link) guarded([&] { current->process(link.get(), running.load() != 0); });
+        if (link && pollingEnabled.load())
+            guarded([&] { link->service(); });
+        if (current && link)
+            guarded([&] { current->process(link.get(), running.load() != 0); });
         Sleep(10);
         if (!pollingEnabled.load()) {
             if (current) {
@@ -268,10 +283,12 @@ void PlcVarDatabase::communicationThread()
                     current->stopHook();
                 });
             }
-            if (link) guarded([&] { link->disconnect(); });
+            if (link)
+                guarded([&] { link->disconnect(); });
         }
     }
-    if (link) guarded([&] { link->disconnect(); });
+    if (link)
+        guarded([&] { link->disconnect(); });
     {
         std::lock_guard<std::mutex> guard(linkLock);
         link.reset();
@@ -290,7 +307,8 @@ void PlcVarDatabase::lifeBitThread()
 
 void PlcVarDatabase::lifeBitTick()
 {
-    if (shuttingDown.load() || notSetUp.load()) return;
+    if (shuttingDown.load() || notSetUp.load())
+        return;
     const bool connected = isConnected();
     if (connected) {
         if (wasConnected.load())
@@ -299,7 +317,8 @@ void PlcVarDatabase::lifeBitTick()
             linkTicks.store(0);
     }
     wasConnected.store(connected ? 1 : 0);
-    if (!lifeBitEnabled() || !started.load() || !connected) return;
+    if (!lifeBitEnabled() || !started.load() || !connected)
+        return;
 
     const bool isRunningNow = running.load() != 0;
     if (isRunningNow) {
@@ -309,7 +328,8 @@ void PlcVarDatabase::lifeBitTick()
         lifeBitWord.fetch_or(2);
     }
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
-    if (!current) return;
+    if (!current)
+        return;
     guarded([&] {
         if (isRunningNow) {
             current->writeLifeBitWord(0, 0, lifeBitAddress.load(), lifeBitWord.load(), 0);
@@ -349,7 +369,8 @@ void PlcVarDatabase::waitForSupervisorEnd()
 
 bool PlcVarDatabase::isConnected()
 {
-    if (shuttingDown.load() || notSetUp.load()) return false;
+    if (shuttingDown.load() || notSetUp.load())
+        return false;
     std::lock_guard<std::mutex> guard(linkLock);
     return link && link->isConnected();
 }
@@ -426,11 +447,15 @@ bool PlcVarDatabase::systemBit(int bitAddress, bool& value)
 
 bool PlcVarDatabase::readBoolean(int area, int db, int bitAddress, int device)
 {
-    if (area == PLC_AREA_CONST) return bitAddress != 0;
-    if (isLocalBit(area, bitAddress)) return (local[bitAddress >> 4] >> (bitAddress & 15)) & 1;
+    if (area == PLC_AREA_CONST)
+        return bitAddress != 0;
+    if (isLocalBit(area, bitAddress))
+        return (local[bitAddress >> 4] >> (bitAddress & 15)) & 1;
     bool value = false;
-    if (area == PLC_AREA_SYSTEM && systemBit(bitAddress, value)) return value;
-    if (!isRunning() || !isConnected()) return false;
+    if (area == PLC_AREA_SYSTEM && systemBit(bitAddress, value))
+        return value;
+    if (!isRunning() || !isConnected())
+        return false;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
     return current &&
            guarded(false, [&] { return current->readBoolean(area, db, bitAddress, device); });
@@ -438,13 +463,16 @@ bool PlcVarDatabase::readBoolean(int area, int db, int bitAddress, int device)
 
 int PlcVarDatabase::readRegister(int area, int db, int address, int device)
 {
-    if (isLocalRegister(area, address, LOCAL_REGISTERS - 1)) return local[address] & 0xFFFF;
+    if (isLocalRegister(area, address, LOCAL_REGISTERS - 1))
+        return local[address] & 0xFFFF;
     if (isDatabaseRegisterArea(area) &&
         (address == REG_PROTOCOL || address == REG_LIFE_BIT_ENABLED ||
          address == REG_LIFE_BIT_REGISTER || address == REG_LINK_TICKS))
         return databaseSystemRegister(address);
-    if (address >= REG_FIRST_LINK) return linkSystemRegister(address);
-    if (!isRunning()) return 0;
+    if (address >= REG_FIRST_LINK)
+        return linkSystemRegister(address);
+    if (!isRunning())
+        return 0;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
     return current ? guarded(0, [&] { return current->readInt16(area, db, address, device); }) : 0;
 }
@@ -454,7 +482,8 @@ int PlcVarDatabase::readDoubleRegister(int area, int db, int address, int device
     if (isLocalRegister(area, address, LOCAL_REGISTERS - 2))
         return static_cast<int>((static_cast<std::uint32_t>(local[address]) << 16) |
                                 (static_cast<std::uint32_t>(local[address + 1]) & 0xFFFF));
-    if (!isRunning() || !isConnected()) return 0;
+    if (!isRunning() || !isConnected())
+        return 0;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
     return current ? guarded(0, [&] { return current->readInt32(area, db, address, device); }) : 0;
 }
@@ -463,7 +492,8 @@ std::string PlcVarDatabase::readString(int area, int db, int address, int maxLen
                                        int device)
 {
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
-    if (!isRunning() || !current) return {};
+    if (!isRunning() || !current)
+        return {};
     return guarded(std::string(), [&] {
         return current->readString(area, db, address, maxLength, charSet, device);
     });
@@ -471,7 +501,8 @@ std::string PlcVarDatabase::readString(int area, int db, int address, int maxLen
 
 int PlcVarDatabase::readByte(int area, int db, int address)
 {
-    if (!isRunning()) return 0;
+    if (!isRunning())
+        return 0;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
     return current ? guarded(0, [&] { return current->readByte(area, db, address); }) : 0;
 }
@@ -479,12 +510,15 @@ int PlcVarDatabase::readByte(int area, int db, int address)
 bool PlcVarDatabase::readBooleanRegisterOffset(int area, int db, int bitAddress, int offset,
                                                int device)
 {
-    if (area == PLC_AREA_CONST) return bitAddress != 0;
-    if (isLocalBit(area, bitAddress)) return (local[bitAddress >> 4] >> (bitAddress & 15)) & 1;
+    if (area == PLC_AREA_CONST)
+        return bitAddress != 0;
+    if (isLocalBit(area, bitAddress))
+        return (local[bitAddress >> 4] >> (bitAddress & 15)) & 1;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
     if (area == PLC_AREA_SYSTEM) {
         bool value = false;
-        if (bitAddress != REG_LIFE_BIT_ENABLED && systemBit(bitAddress, value)) return value;
+        if (bitAddress != REG_LIFE_BIT_ENABLED && systemBit(bitAddress, value))
+            return value;
         if (bitAddress == REG_TRANSACTION_OUTSTANDING)
             return current && guarded(0, [&] {
                                   return current->readSystemRegister(REG_TRANSACTION_OUTSTANDING);
@@ -503,7 +537,8 @@ bool PlcVarDatabase::hasValidPolledBoolean(int area, int db, int bitAddress, int
 {
     if (area == PLC_AREA_SYSTEM || area == PLC_AREA_CONST || isLocalBit(area, bitAddress))
         return true;
-    if (!isRunning() || !isConnected()) return false;
+    if (!isRunning() || !isConnected())
+        return false;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
     return current && guarded(false, [&] {
                return current->hasValidPolledBoolean(area, db, bitAddress, device);
@@ -512,13 +547,17 @@ bool PlcVarDatabase::hasValidPolledBoolean(int area, int db, int bitAddress, int
 
 bool PlcVarDatabase::hasValidPolledInt16(int area, int db, int address, int device)
 {
-    if (isLocalRegister(area, address, LOCAL_REGISTERS - 1)) return true;
+    if (isLocalRegister(area, address, LOCAL_REGISTERS - 1))
+        return true;
     if (area == PLC_AREA_SYSTEM && address <= 0xFFFF) {
-        if (address >= REG_FIRST_LINK) return linkExists();
-        if (address >= REG_FIRST_DRIVER) return currentDriver() != nullptr;
+        if (address >= REG_FIRST_LINK)
+            return linkExists();
+        if (address >= REG_FIRST_DRIVER)
+            return currentDriver() != nullptr;
         return true;
     }
-    if (!isRunning() || !isConnected()) return false;
+    if (!isRunning() || !isConnected())
+        return false;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
     return current &&
            guarded(false, [&] { return current->hasValidPolledInt16(area, db, address, device); });
@@ -529,7 +568,8 @@ bool PlcVarDatabase::hasValidPolledInt32(int area, int db, int address, int devi
     if (isLocalRegister(area, address, LOCAL_REGISTERS - 1) ||
         (area == PLC_AREA_SYSTEM && address <= 0xFFFF))
         return true;
-    if (!isRunning() || !isConnected()) return false;
+    if (!isRunning() || !isConnected())
+        return false;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
     return current &&
            guarded(false, [&] { return current->hasValidPolledInt32(area, db, address, device); });
@@ -537,7 +577,8 @@ bool PlcVarDatabase::hasValidPolledInt32(int area, int db, int address, int devi
 
 bool PlcVarDatabase::hasValidPolledByte(int area, int db, int address)
 {
-    if (!isRunning() || !isConnected()) return false;
+    if (!isRunning() || !isConnected())
+        return false;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
     return current &&
            guarded(false, [&] { return current->hasValidPolledByte(area, db, address); });
@@ -546,7 +587,8 @@ bool PlcVarDatabase::hasValidPolledByte(int area, int db, int address)
 bool PlcVarDatabase::hasValidPolledBooleanRegisterOffset(int area, int db, int bitAddress,
                                                          int offset, int device)
 {
-    if (area == PLC_AREA_SYSTEM) return true;
+    if (area == PLC_AREA_SYSTEM)
+        return true;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
     return current && guarded(false, [&] {
                return current->hasValidPolledBooleanRegisterOffset(area, db, bitAddress, offset,
@@ -556,7 +598,8 @@ bool PlcVarDatabase::hasValidPolledBooleanRegisterOffset(int area, int db, int b
 
 void PlcVarDatabase::clearValidPolledBoolean(int area, int db, int bitAddress, int device)
 {
-    if (!isConnected()) return;
+    if (!isConnected())
+        return;
     withDriver(
         [&](PlcProtocolDriverBase& d) { d.clearValidPolledBoolean(area, db, bitAddress, device); });
 }
@@ -571,7 +614,8 @@ void PlcVarDatabase::pollAddBoolean(int area, int db, int bitAddress, int device
 void PlcVarDatabase::pollAddBooleanRegisterOffset(int area, int db, int bitAddress, int offset,
                                                   int device)
 {
-    if (area == PLC_AREA_SYSTEM) return;
+    if (area == PLC_AREA_SYSTEM)
+        return;
     withDriver([&](PlcProtocolDriverBase& d) {
         d.pollAddBooleanRegisterOffset(area, db, bitAddress, offset, device);
     });
@@ -672,7 +716,8 @@ std::shared_ptr<PlcProtocolDriverBase> PlcVarDatabase::precheckedDriver()
         failure = "Protocol driver not connected";
     else if (!running.load())
         failure = "Protocol driver not running";
-    if (!failure) return current;
+    if (!failure)
+        return current;
     setLastWriteError(failure);
     return nullptr;
 }
@@ -705,7 +750,8 @@ bool PlcVarDatabase::writeInt16(int area, int db, int address, int value, int de
         linkTicks.store(value);
         return true;
     }
-    if (address >= REG_FIRST_LINK) return false;
+    if (address >= REG_FIRST_LINK)
+        return false;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
     if (address >= REG_FIRST_DRIVER && current)
         return guarded(false,
@@ -730,7 +776,8 @@ bool PlcVarDatabase::writeInt32(int area, int db, int address, int value, int de
         linkTicks.store(value);
         return true;
     }
-    if (address >= REG_FIRST_LINK) return false;
+    if (address >= REG_FIRST_LINK)
+        return false;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
     if (address >= REG_FIRST_DRIVER && current)
         return guarded(false,
@@ -756,7 +803,8 @@ bool PlcVarDatabase::writeFloat(int area, int db, int address, float value, int 
 
 bool PlcVarDatabase::writeByte(int area, int db, int address, int value)
 {
-    if (static_cast<unsigned>(value) >= 256) return false;
+    if (static_cast<unsigned>(value) >= 256)
+        return false;
     const std::shared_ptr<PlcProtocolDriverBase> checked = precheckedDriver();
     return checked && guarded(false, [&] { return checked->writeByte(area, db, address, value); });
 }
@@ -769,7 +817,8 @@ bool PlcVarDatabase::takeLastErrorForWrite(char* buffer, int size)
         return true;
     }
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
-    if (!current) return false;
+    if (!current)
+        return false;
     return guarded(false, [&] { return current->getLastWriteError(buffer, size); });
 }
 
@@ -792,7 +841,8 @@ std::string PlcVarDatabase::variableDesignation(int area, int db, int size, int 
         return text;
     }
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
-    if (!current) return "NULL";
+    if (!current)
+        return "NULL";
     return guarded(std::string("?"), [&] {
         return current->getVariableDesignation(area, db, size, address, device);
     });
