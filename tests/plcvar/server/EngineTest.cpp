@@ -274,7 +274,7 @@ TEST_F(Engine, lifeBitWordIsWrittenOnlyAfterStartAndCountsItsBits)
     server->readRegister(PLC_AREA_SYSTEM, 0, 0xFC03, 0, &lifeBitRegister);
     EXPECT_EQ(lifeBitRegister, 1) << "octal 20 is bit address 16, register 1";
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
     TestDriver* driver = TestDriver::latest();
     ASSERT_NE(driver, nullptr);
     EXPECT_TRUE(driver->lifeBitWords().empty()) << "no life bit before start";
