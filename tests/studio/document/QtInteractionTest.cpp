@@ -1,0 +1,77 @@
+#include "platform/WinTypes.h"
+#include "studio/document/TFontMapping.h"
+#include "studio/document/TQtInteraction.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Presses the button with the given text in the message box once it is shown.
+void pressWhenShown(const QString& buttonText, QString& seenTitle, QMessageBox::Icon& seenIcon,
+                    QStringList& seenButtons)
+{
+    QTimer::singleShot(0, [&, buttonText] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seenTitle = box->windowTitle();
+        seenIcon = box->icon();
+        for (QAbstractButton* b : box->buttons())
+            seenButtons << b->text();
+        for (QAbstractButton* b : box->buttons())
+            if (b->text().remove(QLatin1Char('&')) == buttonText)
+                b->click();
+    });
+}
+
+TEST(QtInteraction, MessageBoxButtonsIconsAndAnswers)
+{
+    struct Case {
+        unsigned style;
+        const char* press;
+        QMessageBox::Icon icon;
+        int buttons;
+        int answer;
+    };
+    const Case cases[] = {
+        {MB_OK | MB_ICONSTOP, "OK", QMessageBox::Critical, 1, IDOK},
+        {MB_YESNO | MB_ICONEXCLAMATION, "No", QMessageBox::Warning, 2, IDNO},
+        {MB_YESNOCANCEL | MB_ICONQUESTION, "Cancel", QMessageBox::Question, 3, IDCANCEL},
+        {MB_YESNOCANCEL | MB_ICONQUESTION, "Yes", QMessageBox::Question, 3, IDYES},
+        {MB_OKCANCEL | MB_ICONINFORMATION, "Cancel", QMessageBox::Information, 2, IDCANCEL},
+    };
+    TQtInteraction qt;
+    for (const Case& c : cases) {
+        QString title;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QStringList buttons;
+        pressWhenShown(QString::fromLatin1(c.press), title, icon, buttons);
+        EXPECT_EQ(qt.messageBox(nullptr, QStringLiteral("text"), QStringLiteral("Caption"), c.style), c.answer)
+            << c.press;
+        EXPECT_EQ(title, QStringLiteral("Caption"));
+        EXPECT_EQ(icon, c.icon) << c.press;
+        EXPECT_EQ(buttons.size(), c.buttons) << c.press;
+    }
+}
+
+TEST(QtInteraction, FontsConvertBothWays)
+{
+    TLogFont f;
+    f.faceName = "Arial";
+    f.height = -32;
+    f.weight = 700;
+    f.underline = 1;
+    f.quality = 3;
+    const QFont q = TFontMapping::toQFont(f);
+    EXPECT_EQ(q.pixelSize(), 32);
+    EXPECT_EQ(q.weight(), QFont::Bold);
+    EXPECT_TRUE(q.underline());
+    EXPECT_FALSE(q.italic());
+    EXPECT_EQ(TFontMapping::fromQFont(q, f), f) << "fields Qt does not know are kept";
+}
+
+}  // namespace
