@@ -11,6 +11,6 @@ int SocketError::fromErrno(int value)
     case EISCONN:
         return alreadyConnected;
     default:
-        return value == 0 ? 0 : other + value;
+        return value;
     }
 }

@@ -4,8 +4,7 @@ class SocketError {
 public:
     static constexpr int wouldBlock = 10035;
     static constexpr int alreadyConnected = 10056;
-    static constexpr int other = 10000;
-
-    // Maps errno after a socket call; connect's "in progress" counts as would-block.
+    // Maps errno after a socket call; connect's "in progress" counts as would-block. Other values
+    // stay as they are: nothing decides on them.
     static int fromErrno(int value);
 };
