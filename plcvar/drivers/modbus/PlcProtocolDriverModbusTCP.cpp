@@ -645,9 +645,10 @@ bool PlcProtocolDriverModbusTCP::sendRequest(PlcConnectionBase* link, Communicat
     sentUnit = requestUnit;
     if (isReadFunction(function)) {
         pollCountdown = pollInterval.load();
-        lastReadFunction.store(function);
         entryFirst.store(record.firstAddress);
-        entryLength.store(bigEndian16(pdu + 3));
+        // Bits as asked (whole bytes in full-byte mode); registers as planned.
+        entryLength.store(function <= 2 ? bigEndian16(pdu + 3)
+                                        : record.lastAddress - record.firstAddress + 1);
         if (function <= 2)
             lastBitUnit.store(requestUnit);
     } else {
@@ -762,6 +763,7 @@ bool PlcProtocolDriverModbusTCP::takeReadAnswer(CommunicationAreaModbus& entry, 
                       entry.type == ModbusVariablesPlanBuilder::discreteInputs;
     if (!(bits ? storeBits(entry, pdu + 2, byteCount) : storeRegisters(entry, pdu + 2, byteCount)))
         return false;
+    lastReadFunction.store(pdu[0]);
     countPollAnswer(static_cast<std::uint32_t>(byteCount));
     entry.pending.store(0);
     driverState.store(1);

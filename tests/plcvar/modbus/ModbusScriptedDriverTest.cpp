@@ -229,3 +229,71 @@ TEST(ModbusScriptedDriver, RtuDisabledDevicesAreNeverPolledNorValid) {
     for (std::size_t i = before + 1; i < requests.size(); ++i)
         EXPECT_EQ(requests[i][0], 17) << "request " << i;
 }
+
+TEST(ModbusScriptedDriver, ThirtyTwoBitRegistersStringsAndDesignations) {
+    ModbusScriptedPeer peer(Framing::mbap, [](const Bytes& r) { return echoAddresses(r, Framing::mbap); });
+    ModbusServerChannel::Options options = tcpOptions(peer, PLC_PROTOCOL_MODBUS_TCP_CLASS1);
+    options.use32bitReg = true;
+    ModbusServerChannel channel(options);
+    ASSERT_TRUE(channel.ready());
+    channel->pollAddDoubleIntegerVariable(regs, 0, 10, 0);  // one 32-bit register below 512
+    channel->pollAddStringVariable(regs, 0, 0x4142, 4, 0);  // registers hold "AB", "AC", "AD"
+    channel->pollStart();
+    ASSERT_TRUE(ModbusServerChannel::waitUntil([&] {
+        return channel.validInt32(regs, 10) && channel.validInt16(regs, 0x4144);
+    }));
+    // Two words asked for the one register; the second word is the high half.
+    EXPECT_EQ(readBlocks(peer, Framing::mbap)[0], (std::pair<int, int>{10, 2}));
+    EXPECT_EQ(channel.readDouble(regs, 10), (11 << 16) | 10);
+    char text[256] = {};
+    channel->readString(regs, 0, 0x4142, 4, 0, 0, text);
+    EXPECT_STREQ(text, "ABAC");
+
+    struct Case {
+        int area;
+        int size;
+        int address;
+        int device;
+        const char* text;
+    };
+    for (const Case& c : {Case{regs, 16, 100, 0, "Device1.R100"},
+                          Case{regs, 32, 100, 4, "Device4.DR100"},
+                          Case{PLC_AREA_ANALOG_INPUT, 1, 0x25, 3, "Device3.Input R2:5"},
+                          Case{PLC_AREA_OUTPUT, 16, 1, 0, "?"}}) {
+        char designation[64] = {};
+        channel->getVariableDesignation(c.area, 0, c.size, c.address, c.device, designation,
+                                        sizeof designation);
+        EXPECT_STREQ(designation, c.text);
+    }
+}
+
+TEST(ModbusScriptedDriver, UnitChangeAndReadExceptions) {
+    // Register 7 answers with exception 2; the others with their address.
+    ModbusScriptedPeer peer(Framing::mbap, [](const Bytes& request) {
+        if (ModbusScriptedPeer::requestedAddress(request, Framing::mbap) == 7)
+            return std::vector<Bytes>{ModbusScriptedPeer::mbapAnswer(request, {0x83, 2})};
+        return echoAddresses(request, Framing::mbap);
+    });
+    ModbusServerChannel channel(tcpOptions(peer, PLC_PROTOCOL_MODBUS_TCP_CLASS0));
+    ASSERT_TRUE(channel.ready());
+    channel->setModbusOptimizerState(0);
+    channel->pollAddIntegerVariable(regs, 0, 7, 0);
+    channel->pollStart();
+    ASSERT_TRUE(ModbusServerChannel::waitUntil([&] { return channel.readRegister(regs, 0xFC18) == 2; }));
+    EXPECT_EQ(channel.readRegister(regs, 0xFC19), 0x83);
+    EXPECT_FALSE(channel.validInt16(regs, 7));
+    EXPECT_EQ(peer.connections(), 1);  // an exception ends the poll, no time-out
+
+    channel->pollAddIntegerVariable(regs, 0, 1, 0);
+    channel->pollStart();
+    ASSERT_TRUE(ModbusServerChannel::waitUntil([&] { return channel.validInt16(regs, 1); }));
+
+    ASSERT_TRUE(channel.writeInt16(regs, 0xFC06, 5));
+    ASSERT_TRUE(ModbusServerChannel::waitUntil([&] { return channel.readRegister(regs, 0xFC05) == 5; }));
+    const std::size_t before = peer.requests().size();
+    ASSERT_TRUE(peer.waitForRequests(before + 2));
+    EXPECT_EQ(peer.requests().back()[6], 5);
+    ASSERT_TRUE(ModbusServerChannel::waitUntil([&] { return channel.validInt16(regs, 1); }));
+    EXPECT_FALSE(channel.writeInt16(regs, 0xFC06, 256));  // units are 1 to 255
+    EXPECT_EQ(peer.connections(), 1);
+}
