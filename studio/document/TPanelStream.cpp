@@ -73,21 +73,6 @@ bool TPanelStream::openForReading(const std::string& path)
         fail(statusOpenFailed, error);
         return false;
     }
-    // Page files are small: the whole content is taken in at once and the descriptor kept for
-    // its lock.
-    std::uint8_t chunk[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd_, chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(statusReadFailed, errno);
-            break;
-        }
-        if (got == 0)
-            break;
-        buffer_.insert(buffer_.end(), chunk, chunk + got);
-    }
     return true;
 }
 
@@ -145,6 +130,8 @@ void TPanelStream::readBytes(void* data, std::size_t n)
             fail(statusReadFailed);
         return;
     }
+    while (!memory_ && buffer_.size() - readPos_ < n && refill()) {
+    }
     if (buffer_.size() - readPos_ < n) {
         std::memset(data, 0, n);
         readPos_ = buffer_.size();
@@ -153,6 +140,25 @@ void TPanelStream::readBytes(void* data, std::size_t n)
     }
     std::memcpy(data, buffer_.data() + readPos_, n);
     readPos_ += n;
+}
+
+// Takes in the next piece of the file, so that even a huge file costs no more than a piece.
+bool TPanelStream::refill()
+{
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(readPos_));
+    readPos_ = 0;
+    std::uint8_t chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd_, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            fail(statusReadFailed, errno);
+            return false;
+        }
+        buffer_.insert(buffer_.end(), chunk, chunk + got);
+        return got > 0;
+    }
 }
 
 void TPanelStream::writeBytes(const void* data, std::size_t n)

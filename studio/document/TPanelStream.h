@@ -85,6 +85,8 @@ public:
     TWindowRecord readWindowRecord();
 
 private:
+    bool refill();
+
     int fd_ = -1;
     bool writing_ = false;
     bool memory_ = true;

@@ -429,6 +429,22 @@ TEST_F(PanelFile, DamagedBytesNeverCrash)
     }
 }
 
+TEST_F(PanelFile, LargePageIsReadAcrossPieces)
+{
+    TScriptedInteraction ui;
+    std::unique_ptr<TPanelPage> page(newPage());
+    for (int i = 0; i < 1000; ++i)
+        (new TTestKind(page.get(), "o" + std::to_string(i), i, i, 5, 5))->text = std::string(256, char('a' + i % 26));
+    TPanelFile file;
+    ASSERT_TRUE(file.save(*page, (dir / "large.vtn").string()));
+    ASSERT_GT(fs::file_size(dir / "large.vtn"), 3 * 65536u);
+    TPanelFile second;
+    std::unique_ptr<TPanelPage> back(load(dir / "large.vtn", second));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->objects().size(), 1000u);
+    EXPECT_EQ(static_cast<TTestKind*>(back->objects()[999])->text, std::string(256, char('a' + 999 % 26)));
+}
+
 TEST_F(PanelFile, StackingOrderReturnsAfterLoading)
 {
     TScriptedInteraction ui;
