@@ -226,7 +226,13 @@ TEST_F(Module, CreatedByClassIdentifierAndUnloadedWhenIdle)
         dlclose(probe);
     server->Release();
     CoFreeUnusedLibraries();
-    EXPECT_EQ(dlopen(modulePath().c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "idle module stays loaded";
+    probe = dlopen(modulePath().c_str(), RTLD_NOW | RTLD_NOLOAD);
+#ifndef __SANITIZE_ADDRESS__
+    // The address sanitizer's runtime keeps closed modules mapped.
+    EXPECT_EQ(probe, nullptr) << "idle module stays loaded";
+#endif
+    if (probe != nullptr)
+        dlclose(probe);
     CoUninitialize();
 }
 
