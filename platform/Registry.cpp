@@ -79,7 +79,8 @@ bool replaceFile(const std::string& file, const std::string& text, std::string& 
         error = describe("cannot create", temporary);
         return false;
     }
-    const bool written = writeAll(fd, text) && fsync(fd) == 0;
+    // Readable by all like any settings file; mkstemp alone would leave it private.
+    const bool written = fchmod(fd, 0644) == 0 && writeAll(fd, text) && fsync(fd) == 0;
     if (!written)
         error = describe("cannot write", temporary);
     close(fd);

@@ -124,13 +124,12 @@ void PlcConnectionWiFi_NonBlocking::closeSocket()
     attemptPending_ = false;
 }
 
-bool PlcConnectionWiFi_NonBlocking::resolve(void* address)
+bool PlcConnectionWiFi_NonBlocking::resolve(sockaddr_in& address)
 {
-    auto* target = static_cast<sockaddr_in*>(address);
-    *target = {};
-    target->sin_family = AF_INET;
-    target->sin_port = htons(static_cast<uint16_t>(port_));
-    if (inet_pton(AF_INET, host_, &target->sin_addr) == 1)
+    address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port_));
+    if (inet_pton(AF_INET, host_, &address.sin_addr) == 1)
         return true;
     addrinfo hints{};
     hints.ai_family = AF_INET;
@@ -138,7 +137,7 @@ bool PlcConnectionWiFi_NonBlocking::resolve(void* address)
     addrinfo* found = nullptr;
     if (getaddrinfo(host_, nullptr, &hints, &found) != 0 || found == nullptr)
         return false;
-    target->sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+    address.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
     freeaddrinfo(found);
     return true;
 }
@@ -149,7 +148,7 @@ void PlcConnectionWiFi_NonBlocking::startConnect()
     if (attemptPending_)
         return;
     sockaddr_in address;
-    if (!resolve(&address))
+    if (!resolve(address))
         return;
     if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
         onConnect(0);

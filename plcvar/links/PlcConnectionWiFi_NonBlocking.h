@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+struct sockaddr_in;
+
 class PlcConnectionWiFi_NonBlocking : public PlcConnectionBase {
 public:
     // host: dotted IPv4 address or host name, cut to 255 characters.
@@ -30,7 +32,7 @@ private:
     void onConnect(int error);
     void onClose();
     void closeSocket();
-    bool resolve(void* address);
+    bool resolve(sockaddr_in& address);
     void startConnect();
 
     char host_[256] = {};

@@ -30,10 +30,10 @@ public:
     bool timeoutGiven = false;
     std::vector<PlcPollVariable> variables;
     std::vector<Write> writes;
+    bool help = false;
 
     // False with a message in error on any malformed option; help is set for --help.
     bool parse(int argc, const char* const* argv, std::string& error);
-    bool help = false;
 
     static const char* usage();
     // A protocol by code or by name ("modbus-tcp-class1", "Modbus/TCP Class 1", "s7", ...).
