@@ -20,6 +20,7 @@
 #include <QShortcut>
 
 #include <algorithm>
+#include <vector>
 
 using namespace TDesignerCommand;
 
@@ -98,108 +99,73 @@ QAction* TDesignerWindow::addCommand(QMenu* menu, const QString& text, int comma
 
 void TDesignerWindow::buildMenu()
 {
+    // "designerMenu": command 0 is a separator, channelMenu the "Communication parameters" menu.
+    constexpr int separator = 0;
+    constexpr int channelMenu = -1;
+    struct Item {
+        const char* text;
+        int command;
+    };
+    struct Menu {
+        const char* title;
+        std::vector<Item> items;
+    };
+    const Menu menus[] = {
+        {"&File",
+         {{"&New", fileNew}, {"&Open...", fileOpen}, {"&Save", fileSave}, {"Save &as...", fileSaveAs},
+          {nullptr, separator}, {"Protect panel", protectPanel}, {"Remove protection", removeProtection},
+          {nullptr, separator}, {"&Information", information}, {nullptr, separator},
+          {"&Exit\tAlt+F4", fileExit}}},
+        {"&Edit",
+         {{"&Undo\tCtrl+Z", editUndo}, {nullptr, separator}, {"&Cut\tCtrl+X", editCut},
+          {"C&opy\tCtrl+C", editCopy}, {"&Paste\tCtrl+V", editPaste},
+          {"&Duplicate\tCtrl+D", editDuplicate}, {"&Delete\tDel", editDelete}, {nullptr, separator},
+          {"&Select all", selectAll}, {"&Invert selection", invertSelection}, {nullptr, separator},
+          {"Bring to &front", bringToFront}, {"Send to &back", sendToBack}, {nullptr, separator},
+          {"&Lock", lock}, {"U&nlock", unlock}}},
+        {"&View", {{"Variable &designations", variableDesignations}, {"Back&ground image", backgroundImage}}},
+        {"&Insert",
+         {{"LED", insertLed}, {"Text", insertText}, {"Time", insertTime}, {"Date", insertDate},
+          {"Numeric variable", insertNumericVariable}, {"Image", insertImage},
+          {"Input field", insertInputField}, {"Button", insertButton}, {"Slider", insertSlider},
+          {"Bar Indicator", insertBarIndicator}, {"Line chart", insertLineChart},
+          {"Check box", insertCheckBox}, {"Radio button", insertRadioButton}, {nullptr, separator},
+          {"&ST Program", insertNothing}, {"&Function Block", insertNothing}}},
+        {"&Arrange",
+         {{"Left", alignLeft}, {"Right", alignRight}, {"Top", alignTop}, {"Bottom", alignBottom},
+          {"Center horizontal", centerHorizontal}, {"Center vertical", centerVertical}}},
+        {"F&ormat",
+         {{"&Properties...", formatProperties}, {nullptr, separator}, {"&Font...", formatFont},
+          {"&Typeface name...", formatTypeface}, {"Text &color...", formatTextColour},
+          {"Te&xt background...", formatTextBackground}, {"LED type", formatLedType},
+          {nullptr, separator}, {"&Background...", formatBackground}, {"&Panel size...", formatPanelSize},
+          {"P&osition", formatPosition}, {"&Address format...", formatAddressFormat},
+          {"Communication parameters", channelMenu}, {"Pa&nel properties", panelProperties}}},
+        {"&Options",
+         {{"&Grid...", optionsGrid}, {"&Device settings...", deviceSettingsDialog}, {"&Test run", testRun}}},
+        {"&Tools", {{"Notepad", notepad}}},
+        {"&Help",
+         {{"Manual", helpManual}, {"Show FAQ", helpFaq}, {"Download", helpDownload},
+          {"Mail to support", helpMail}, {nullptr, separator}, {"&About", helpAbout}}},
+    };
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("designerMenu"));
-
-    QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    addCommand(file, QStringLiteral("&New"), fileNew);
-    addCommand(file, QStringLiteral("&Open..."), fileOpen);
-    addCommand(file, QStringLiteral("&Save"), fileSave);
-    addCommand(file, QStringLiteral("Save &as..."), fileSaveAs);
-    file->addSeparator();
-    addCommand(file, QStringLiteral("Protect panel"), protectPanel);
-    addCommand(file, QStringLiteral("Remove protection"), removeProtection);
-    file->addSeparator();
-    addCommand(file, QStringLiteral("&Information"), information);
-    file->addSeparator();
-    addCommand(file, QStringLiteral("&Exit\tAlt+F4"), fileExit);
-
-    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
-    addCommand(edit, QStringLiteral("&Undo\tCtrl+Z"), editUndo);
-    edit->addSeparator();
-    addCommand(edit, QStringLiteral("&Cut\tCtrl+X"), editCut);
-    addCommand(edit, QStringLiteral("C&opy\tCtrl+C"), editCopy);
-    addCommand(edit, QStringLiteral("&Paste\tCtrl+V"), editPaste);
-    addCommand(edit, QStringLiteral("&Duplicate\tCtrl+D"), editDuplicate);
-    addCommand(edit, QStringLiteral("&Delete\tDel"), editDelete);
-    edit->addSeparator();
-    addCommand(edit, QStringLiteral("&Select all"), selectAll);
-    addCommand(edit, QStringLiteral("&Invert selection"), invertSelection);
-    edit->addSeparator();
-    addCommand(edit, QStringLiteral("Bring to &front"), bringToFront);
-    addCommand(edit, QStringLiteral("Send to &back"), sendToBack);
-    edit->addSeparator();
-    addCommand(edit, QStringLiteral("&Lock"), lock);
-    addCommand(edit, QStringLiteral("U&nlock"), unlock);
-
-    QMenu* view = bar->addMenu(QStringLiteral("&View"));
-    addCommand(view, QStringLiteral("Variable &designations"), variableDesignations)->setCheckable(true);
-    addCommand(view, QStringLiteral("Back&ground image"), backgroundImage)->setCheckable(true);
-
-    QMenu* insert = bar->addMenu(QStringLiteral("&Insert"));
-    const std::pair<const char*, int> inserts[] = {
-        {"LED", insertLed},
-        {"Text", insertText},
-        {"Time", insertTime},
-        {"Date", insertDate},
-        {"Numeric variable", insertNumericVariable},
-        {"Image", insertImage},
-        {"Input field", insertInputField},
-        {"Button", insertButton},
-        {"Slider", insertSlider},
-        {"Bar Indicator", insertBarIndicator},
-        {"Line chart", insertLineChart},
-        {"Check box", insertCheckBox},
-        {"Radio button", insertRadioButton},
-    };
-    for (const auto& [text, command] : inserts)
-        addCommand(insert, QString::fromLatin1(text), command);
-    insert->addSeparator();
-    addCommand(insert, QStringLiteral("&ST Program"), insertNothing);
-    addCommand(insert, QStringLiteral("&Function Block"), insertNothing);
-
-    QMenu* arrange = bar->addMenu(QStringLiteral("&Arrange"));
-    addCommand(arrange, QStringLiteral("Left"), alignLeft);
-    addCommand(arrange, QStringLiteral("Right"), alignRight);
-    addCommand(arrange, QStringLiteral("Top"), alignTop);
-    addCommand(arrange, QStringLiteral("Bottom"), alignBottom);
-    addCommand(arrange, QStringLiteral("Center horizontal"), centerHorizontal);
-    addCommand(arrange, QStringLiteral("Center vertical"), centerVertical);
-
-    QMenu* format = bar->addMenu(QStringLiteral("F&ormat"));
-    addCommand(format, QStringLiteral("&Properties..."), formatProperties);
-    format->addSeparator();
-    addCommand(format, QStringLiteral("&Font..."), formatFont);
-    addCommand(format, QStringLiteral("&Typeface name..."), formatTypeface);
-    addCommand(format, QStringLiteral("Text &color..."), formatTextColour);
-    addCommand(format, QStringLiteral("Te&xt background..."), formatTextBackground);
-    addCommand(format, QStringLiteral("LED type"), formatLedType);
-    format->addSeparator();
-    addCommand(format, QStringLiteral("&Background..."), formatBackground);
-    addCommand(format, QStringLiteral("&Panel size..."), formatPanelSize);
-    addCommand(format, QStringLiteral("P&osition"), formatPosition);
-    addCommand(format, QStringLiteral("&Address format..."), formatAddressFormat);
-    QMenu* channels = format->addMenu(QStringLiteral("Communication parameters"));
-    for (int i = 0; i < 8; ++i)
-        addCommand(channels, QStringLiteral("Channel %1...").arg(i), channelCommands[i]);
-    addCommand(format, QStringLiteral("Pa&nel properties"), panelProperties);
-
-    QMenu* options = bar->addMenu(QStringLiteral("&Options"));
-    addCommand(options, QStringLiteral("&Grid..."), optionsGrid);
-    addCommand(options, QStringLiteral("&Device settings..."), deviceSettingsDialog);
-    addCommand(options, QStringLiteral("&Test run"), testRun)->setCheckable(true);
-
-    QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
-    addCommand(tools, QStringLiteral("Notepad"), notepad);
-
-    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    addCommand(help, QStringLiteral("Manual"), helpManual);
-    addCommand(help, QStringLiteral("Show FAQ"), helpFaq);
-    addCommand(help, QStringLiteral("Download"), helpDownload);
-    addCommand(help, QStringLiteral("Mail to support"), helpMail);
-    help->addSeparator();
-    addCommand(help, QStringLiteral("&About"), helpAbout);
-
+    for (const Menu& m : menus) {
+        QMenu* menu = bar->addMenu(QString::fromLatin1(m.title));
+        for (const Item& item : m.items) {
+            if (item.command == separator) {
+                menu->addSeparator();
+            } else if (item.command == channelMenu) {
+                QMenu* channels = menu->addMenu(QString::fromLatin1(item.text));
+                for (int i = 0; i < 8; ++i)
+                    addCommand(channels, QStringLiteral("Channel %1...").arg(i), channelCommands[i]);
+            } else {
+                addCommand(menu, QString::fromLatin1(item.text), item.command);
+            }
+        }
+    }
+    for (int command : {variableDesignations, backgroundImage, testRun})
+        actions_[command]->setCheckable(true);
     for (QMenu* menu : bar->findChildren<QMenu*>())
         connect(menu, &QMenu::aboutToShow, this, &TDesignerWindow::updateMenuState);
 }

@@ -30,6 +30,25 @@ QStringList dataDirs(const QString& sub)
                       QStringLiteral("/usr/local/share:/usr/share"), sub);
 }
 
+// The lines of one group ("[Desktop Entry]") of a key file, trimmed.
+QStringList groupLines(const QString& path, const QString& group)
+{
+    QFile file(path);
+    QStringList lines;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return lines;
+    QTextStream in(&file);
+    bool inGroup = false;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            inGroup = line == group;
+        else if (inGroup)
+            lines << line;
+    }
+    return lines;
+}
+
 // The first entry for text/plain in the [Default Applications] groups of the mimeapps.list files.
 QString fromMimeAppsLists()
 {
@@ -40,18 +59,8 @@ QString fromMimeAppsLists()
     for (const QString& d : dataDirs(QStringLiteral("/applications")))
         lists << d + QStringLiteral("/mimeapps.list");
     for (const QString& path : lists) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            continue;
-        QTextStream in(&file);
-        bool inDefaults = false;
-        while (!in.atEnd()) {
-            const QString line = in.readLine().trimmed();
-            if (line.startsWith(QLatin1Char('['))) {
-                inDefaults = line == QLatin1String("[Default Applications]");
-                continue;
-            }
-            if (!inDefaults || !line.startsWith(mimeType + QLatin1Char('=')))
+        for (const QString& line : groupLines(path, QStringLiteral("[Default Applications]"))) {
+            if (!line.startsWith(mimeType + QLatin1Char('=')))
                 continue;
             for (const QString& id : line.mid(mimeType.size() + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts))
                 return id.trimmed();
@@ -93,19 +102,9 @@ QString TDesktopTextEditor::defaultDesktopId()
 
 QStringList TDesktopTextEditor::execWords(const QString& desktopFile)
 {
-    QFile file(desktopFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    QTextStream in(&file);
     QString exec;
-    bool inEntry = false;
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (inEntry && line.startsWith(QLatin1String("Exec="))) {
+    for (const QString& line : groupLines(desktopFile, QStringLiteral("[Desktop Entry]"))) {
+        if (line.startsWith(QLatin1String("Exec="))) {
             exec = line.mid(5);
             break;
         }

@@ -5,6 +5,7 @@
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TScriptedInteraction.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QWidget>
 
@@ -35,6 +36,9 @@ QImage TPageRenderer::render(TPanelPage& page, const Options& options)
     page.setHandlesPainter({});
     page.show();
     owner->show();
+    // Pending layout and scroll bar updates first, so the picture is the settled one.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 
     QImage image(size, QImage::Format_ARGB32);
     image.fill(Qt::white);
