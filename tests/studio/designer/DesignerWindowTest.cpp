@@ -1,4 +1,5 @@
 #include "studio/designer/TDesignerWindow.h"
+#include "studio/designer/TBalloonWindow.h"
 #include "studio/designer/TToolbar.h"
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TScriptedInteraction.h"
@@ -306,6 +307,49 @@ TEST_F(DesignerWindow, ToolbarButtonsSendCommandsAndShowHints)
     text->sendMessage(TWindowMessage::Select);
     QTest::mouseClick(bar, Qt::LeftButton, {}, left.center());
     EXPECT_EQ(got, alignLeft);
+}
+
+TEST_F(DesignerWindow, AcceleratorsArrowsAndEscape)
+{
+    TDesignerWindow w({}, settings());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    std::vector<int> commands;
+    for (int command : {editDelete, editUndo, editCut, editCopy, editPaste, editDuplicate})
+        w.setCommandHandler(command, [&commands, command] { commands.push_back(command); });
+    std::vector<QPoint> moves;
+    int escapes = 0;
+    w.setArrowHandler([&](int dx, int dy) { moves.emplace_back(dx, dy); });
+    w.setEscapeHandler([&] { ++escapes; });
+    QTest::keyClick(&w, Qt::Key_Delete);
+    for (Qt::Key key : {Qt::Key_Z, Qt::Key_X, Qt::Key_C, Qt::Key_V, Qt::Key_D})
+        QTest::keyClick(&w, key, Qt::ControlModifier);
+    EXPECT_EQ(commands, (std::vector<int>{editDelete, editUndo, editCut, editCopy, editPaste, editDuplicate}));
+    w.gridSettings().stepX = 8;
+    w.gridSettings().stepY = 4;
+    QTest::keyClick(&w, Qt::Key_Left);
+    QTest::keyClick(&w, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&w, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_EQ(moves, (std::vector<QPoint>{{-1, 0}, {0, 4}, {8, 0}}));
+    EXPECT_EQ(escapes, 1);
+}
+
+TEST_F(DesignerWindow, BalloonFollowsTheMouse)
+{
+    TDesignerWindow w({}, settings());
+    w.show();
+    TToolbar* bar = w.toolbar();
+    QTest::mouseMove(bar, bar->buttonRect(fileOpen).center());
+    QTest::qWait(250);
+    ASSERT_TRUE(bar->balloon()->isVisible());
+    EXPECT_EQ(bar->balloon()->text(), "Open panel");
+    QTest::mouseMove(bar, bar->buttonRect(centerVertical).center());
+    QTest::qWait(250);
+    EXPECT_EQ(bar->balloon()->text(), "Center vertikal");
+    QTest::mouseMove(w.page(), QPoint(100, 100));
+    QTest::qWait(250);
+    EXPECT_FALSE(bar->balloon()->isVisible());
 }
 
 }  // namespace
