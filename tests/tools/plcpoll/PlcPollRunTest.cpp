@@ -1,3 +1,4 @@
+#include "platform/Registry.h"
 #include "tests/platform/TemporaryRegistry.h"
 
 #include <gtest/gtest.h>
@@ -119,4 +120,19 @@ TEST_F(PlcPoll, ReadsAndWritesAModbusPeer)
     EXPECT_NE(r.output.find("Register:10 = 777 (valid)"), std::string::npos) << r.output;
     EXPECT_NE(peer.output().find("WRITE hr 10 777"), std::string::npos) << peer.output();
     EXPECT_NE(peer.output().find("WRITE co 3 0"), std::string::npos) << peer.output();
+}
+
+TEST_F(PlcPoll, RegsvrInstallsAndRemovesThePerUserRegistration)
+{
+    const std::string regsvr = REGSVR;
+    EXPECT_EQ(run(regsvr).code, 2);
+    EXPECT_EQ(run(regsvr + " -x " + MODULE).code, 2);
+    EXPECT_EQ(run(regsvr + " /nonexistent/libNothing.so").code, 3);
+    registerServer();
+    const std::string hive = Registry::hiveFile(RegistryHive::user);
+    EXPECT_NE(run("cat " + hive).output.find("InprocServer32"), std::string::npos);
+    const Result removed = run(regsvr + " -u -i:user " + MODULE);
+    EXPECT_EQ(removed.code, 0) << removed.output;
+    EXPECT_EQ(run("cat " + hive).output.find("InprocServer32"), std::string::npos);
+    EXPECT_EQ(plcpoll("--int Register:0 --once").code, 3);
 }
