@@ -5,6 +5,7 @@
 #include "studio/document/TPageDump.h"
 #include "studio/document/TPanelFile.h"
 #include "studio/document/TPanelPage.h"
+#include "studio/document/TVideoWindow.h"
 #include "studio/objects/TTextObject.h"
 
 #include <QApplication>
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
     TInteraction::install(&console);
     TInteraction::routePlatformMessageBoxes();
     TTextObject::registerKinds();
+    TVideoWindow::registerKind();
 
     const std::string in = resave ? argv[2] : argv[1];
     QWidget owner;

@@ -7,6 +7,7 @@
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TPanelStream.h"
 #include "studio/document/TScriptedInteraction.h"
+#include "studio/document/TVideoWindow.h"
 #include "studio/objects/TTextObject.h"
 
 #include <QProcess>
@@ -55,6 +56,7 @@ protected:
     {
         TTestKind::registerKinds();
         TTextObject::registerKinds();
+        TVideoWindow::registerKind();
     }
 
     void SetUp() override
@@ -137,6 +139,12 @@ protected:
         c->text = std::string(256, 't');
         (void)c;
         return page;
+    }
+
+    static bool saveTo(TPanelPage& page, const fs::path& p)
+    {
+        TPanelFile file;
+        return file.save(page, p.string());
     }
 
     TPanelPage* load(const fs::path& p, TPanelFile& file)
@@ -427,6 +435,27 @@ TEST_F(PanelFile, DamagedBytesNeverCrash)
             ASSERT_EQ(ui.messages().size(), 1u);
         }
     }
+}
+
+TEST_F(PanelFile, VideoObjectKeepsItsFileName)
+{
+    TScriptedInteraction ui;
+    std::unique_ptr<TPanelPage> page(newPage());
+    auto* video = new TVideoWindow(page.get(), "clip", 3, 4, 160, 120);
+    video->setVideoFile(std::string(300, 'v'));
+    TPanelStream s;
+    TKindRegistry::instance().writeEntry(s, video);
+    // tag, common record (flags, window record, script, visible, locked), 257 bytes of name.
+    EXPECT_EQ(s.bytes().size(), 2u + 4 + (2 + 1 + 2 + 2 + 6 + 4 + 4 + 8 + 4 + 2 + 2) + 2 + 1 + 1 + 257);
+    ASSERT_TRUE(saveTo(*page, dir / "video.vtn"));
+    TPanelFile file;
+    std::unique_ptr<TPanelPage> back(load(dir / "video.vtn", file));
+    ASSERT_NE(back, nullptr);
+    auto* read = dynamic_cast<TVideoWindow*>(back->objects().at(0));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->videoFile(), std::string(256, 'v'));
+    EXPECT_EQ(read->pageRect(), QRect(3, 4, 160, 120));
+    EXPECT_EQ(read->name(), "clip");
 }
 
 TEST_F(PanelFile, LargePageIsReadAcrossPieces)
