@@ -25,6 +25,8 @@ public:
     // Bit j of byte goes to start + j for j below count (at most 8), each marked valid.
     virtual void storeBits(int start, std::uint8_t byte, int count);
     virtual void storeByte(int start, std::uint8_t byte);
+    // Whether marks cover whole bytes, so that polls must read and store whole bytes.
+    virtual bool marksWholeBytes() const = 0;
     // Zeroes every value bit.
     void clearValues() { values.clearAll(); }
 

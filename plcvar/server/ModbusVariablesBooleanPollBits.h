@@ -9,6 +9,7 @@ public:
     // True when any of the byte's eight bits is marked.
     bool isMarkedByte(int byte) const override;
     void mark(int bit) override;
+    bool marksWholeBytes() const override { return false; }
 
 private:
     ModbusVariablesBitSet<bitCount> marks;

@@ -11,6 +11,7 @@ public:
     bool isMarkedByte(int byte) const override;
     // Marks the byte that holds the bit.
     void mark(int bit) override;
+    bool marksWholeBytes() const override { return true; }
     // Only a store of all eight bits is taken (as storeByte); fewer bits are dropped.
     void storeBits(int start, std::uint8_t byte, int count) override;
     // Sets the whole byte that holds start, all eight bits valid.

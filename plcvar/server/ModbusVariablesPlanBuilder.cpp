@@ -11,14 +11,15 @@ ModbusVariablesPlanBuilder::ModbusVariablesPlanBuilder(int maxBlockSize, bool op
     plan.reserve(maxEntries);
 }
 
-bool ModbusVariablesPlanBuilder::append(Type type, int first, int last, int device) {
+bool ModbusVariablesPlanBuilder::append(Type type, int first, int last, int device,
+                                        bool wholeBytes) {
     if (stopped)
         return false;
     if (static_cast<int>(plan.size()) >= maxEntries) {
         stopped = true;
         return false;
     }
-    plan.push_back({type, first, last, device});
+    plan.push_back({type, first, last, device, wholeBytes});
     return true;
 }
 
@@ -73,7 +74,7 @@ void ModbusVariablesPlanBuilder::addBits(const ModbusVariablesManagerBoolean& im
         const ModbusVariablesBooleanBase* image = images.image(device);
         if (!images.inUse(device) || image == nullptr)
             continue;
-        if (fullBytes) {
+        if (fullBytes || image->marksWholeBytes()) {
             const int window = unit - 1;
             for (int y = 0; y < ModbusVariablesBooleanBase::byteCount; ++y) {
                 if (!image->isMarkedByte(y))
@@ -85,7 +86,7 @@ void ModbusVariablesPlanBuilder::addBits(const ModbusVariablesManagerBoolean& im
                     else if (!optimizerOn)
                         break;
                 }
-                if (!append(type, 8 * y, 8 * last, device))
+                if (!append(type, 8 * y, 8 * last, device, true))
                     return;
                 y = last;
             }

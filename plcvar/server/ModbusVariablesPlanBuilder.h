@@ -20,6 +20,8 @@ public:
         int first;
         int last;
         int device;
+        // A bit block read and stored as whole bytes.
+        bool wholeBytes = false;
         bool operator==(const Entry&) const = default;
     };
 
@@ -32,13 +34,14 @@ public:
     // Holding registers of a PLC with 32-bit registers below address 512.
     void addRegisters32(const ModbusVariablesManagerInt16& images);
     // In full-byte mode blocks cover whole bytes: first is 8 × (first byte), last 8 × (last byte).
+    // A device whose image was marked by bytes gets byte blocks in either mode.
     void addBits(const ModbusVariablesManagerBoolean& images, Type type, bool fullBytes);
 
     const std::vector<Entry>& entries() const { return plan; }
     bool full() const { return stopped; }
 
 private:
-    bool append(Type type, int first, int last, int device);
+    bool append(Type type, int first, int last, int device, bool wholeBytes = false);
     void addRegisterBlocks(const ModbusVariablesManagerInt16& images, Type type, bool registers32);
     // How many registers a block starting at first may span.
     int registerReach(int first, bool registers32) const;

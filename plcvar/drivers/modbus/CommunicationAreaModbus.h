@@ -19,4 +19,6 @@ public:
     // Register values high half first; a coil write holds 255 (on) or 0 (off).
     int writeValue = 0;
     int device = 0;
+    // A bit block read and stored as whole bytes.
+    bool wholeBytes = false;
 };

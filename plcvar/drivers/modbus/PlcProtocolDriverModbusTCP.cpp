@@ -502,9 +502,8 @@ void PlcProtocolDriverModbusTCP::rebuildPlan() {
         requests[i].pending.store(0);
     }
     nextIndexOverride = 1;
-    planFullBytes = readFullBytes();
     ModbusVariablesPlanBuilder builder(maxBlockSize.load(), optimizerOn.load() != 0);
-    buildPlan(builder, planFullBytes);
+    buildPlan(builder, readFullBytes());
     const auto& entries = builder.entries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         CommunicationAreaModbus& record = requests[i + 1];
@@ -513,6 +512,7 @@ void PlcProtocolDriverModbusTCP::rebuildPlan() {
         record.firstAddress = entries[i].first;
         record.lastAddress = entries[i].last;
         record.device = entries[i].device;
+        record.wholeBytes = entries[i].wholeBytes;
         record.failed.store(0);
     }
     planSize.store(static_cast<int>(entries.size()) + 1);
@@ -610,7 +610,7 @@ int PlcProtocolDriverModbusTCP::buildPdu(const CommunicationAreaModbus& record, 
     case Plan::holdingRegisters: function = 3; break;
     }
     if (record.type == Plan::coils || record.type == Plan::discreteInputs) {
-        if (planFullBytes)
+        if (record.wholeBytes)
             quantity = ((record.lastAddress - record.firstAddress) / 8 + 1) * 8;
     } else {
         if (span > 125)
@@ -801,7 +801,7 @@ bool PlcProtocolDriverModbusTCP::storeBits(CommunicationAreaModbus& entry, const
     if (images == nullptr)
         return false;
     const int requestedBytes = (entry.lastAddress - entry.firstAddress) / 8 + 1;
-    if (planFullBytes) {
+    if (entry.wholeBytes) {
         // Bytes beyond the block are not ours to store.
         for (int i = 0; i < std::min(byteCount, requestedBytes); ++i)
             images->storeByte(entry.firstAddress + 8 * i, entry.device, data[i]);

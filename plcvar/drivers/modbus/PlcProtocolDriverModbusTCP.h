@@ -176,7 +176,6 @@ private:
     std::atomic<int> entryLength{0};
     std::atomic<std::uint8_t> rebuildRequest{0};
     // Communication thread only.
-    bool planFullBytes = false;
     int nextIndexOverride = -1;
     int responseTimer = 0;
     int pollCountdown = 0;

@@ -89,13 +89,25 @@ TEST(ModbusVariablesPlanBuilder, BitModeNeverBridgesGaps) {
 }
 
 TEST(ModbusVariablesPlanBuilder, FullByteModeCoversWholeBytes) {
-    EXPECT_EQ(bitPlan(coils, true, true, {13}), (std::vector<Entry>{{coils, 8, 8, 0}}));
-    EXPECT_EQ(bitPlan(coils, true, true, {13, 41}), (std::vector<Entry>{{coils, 8, 40, 0}}));
+    EXPECT_EQ(bitPlan(coils, true, true, {13}), (std::vector<Entry>{{coils, 8, 8, 0, true}}));
+    EXPECT_EQ(bitPlan(coils, true, true, {13, 41}), (std::vector<Entry>{{coils, 8, 40, 0, true}}));
     EXPECT_EQ(bitPlan(coils, true, false, {13, 41}),
-              (std::vector<Entry>{{coils, 8, 8, 0}, {coils, 40, 40, 0}}));
+              (std::vector<Entry>{{coils, 8, 8, 0, true}, {coils, 40, 40, 0, true}}));
     // 31 bytes per block with B = 55: byte 31 starts the next block.
     EXPECT_EQ(bitPlan(inputs, true, true, {0, 8 * 30, 8 * 31}),
-              (std::vector<Entry>{{inputs, 0, 240, 0}, {inputs, 248, 248, 0}}));
+              (std::vector<Entry>{{inputs, 0, 240, 0, true}, {inputs, 248, 248, 0, true}}));
+}
+
+TEST(ModbusVariablesPlanBuilder, ImagesMarkedByBytesStayByteBlocksInBitMode) {
+    // Marked while full-byte mode was on, planned after it was switched off: byte blocks still,
+    // or a 62-bit window would cut a byte that the image can only store whole.
+    ModbusVariablesManagerBoolean images;
+    for (int b = 0; b < 80; b += 8)
+        images.mark(b, 0, true);
+    images.mark(3, 1, false);
+    ModbusVariablesPlanBuilder builder(55, true);
+    builder.addBits(images, inputs, false);
+    EXPECT_EQ(builder.entries(), (std::vector<Entry>{{inputs, 0, 72, 0, true}, {inputs, 3, 3, 1, false}}));
 }
 
 TEST(ModbusVariablesPlanBuilder, ThirtyTwoBitRegistersStayBelowWordAddress512) {
