@@ -126,6 +126,9 @@ void PlcConnectionWiFi_NonBlocking::closeSocket()
 
 bool PlcConnectionWiFi_NonBlocking::resolve(sockaddr_in& address)
 {
+    // Cut to 16 bits a bad port would name some other service.
+    if (port_ < 1 || port_ > 65535)
+        return false;
     address = {};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port_));

@@ -198,6 +198,14 @@ TEST(TcpLink, DisconnectClosesAndLaterServiceReconnects)
     EXPECT_TRUE(serviceUntil(c.link, true));
 }
 
+TEST(TcpLink, PortOutsideTheTcpRangeIsNotTruncatedIntoAnother)
+{
+    Listener listener;
+    PlcConnectionWiFi_NonBlocking link("127.0.0.1", listener.port() + 65536);
+    EXPECT_FALSE(serviceUntil(link, true, 20));
+    EXPECT_EQ(listener.accept(), -1);
+}
+
 TEST(TcpLink, OverlongHostTextIsCut)
 {
     const std::string host(400, 'h');
