@@ -9,6 +9,7 @@
 #include "studio/document/TInteraction.h"
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TSettingsFile.h"
+#include "studio/document/TWindowMessage.h"
 #include "studio/objects/TPanelObject.h"
 
 #include <QAction>
@@ -449,11 +450,20 @@ void TDesignerWindow::runCommand(int command)
         it->second();
         return;
     }
-    // Properties with nothing selected is the page's own dialog until the editing operations
-    // take the command over.
-    if (command == formatProperties && page_ && page_->selectedObjects().empty() &&
-        !page_->isProtected())
+    if (command == formatProperties && page_ && !page_->isProtected())
+        openProperties();
+}
+
+void TDesignerWindow::openProperties()
+{
+    const auto selected = page_->selectedObjects();
+    if (selected.empty()) {
         page_->runPanelPropertiesDialog();
+        return;
+    }
+    for (TPanelObject* object : selected)
+        if (object->sendMessage(TWindowMessage::OpenProperties) == 1)
+            page_->setModified();
 }
 
 // --- file commands

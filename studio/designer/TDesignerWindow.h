@@ -79,6 +79,8 @@ private:
     void stopTestRun();
     void showMessage(const QString& text, const QString& caption);
     void moveByArrow(int dx, int dy);
+    // Each selected object's dialog, or the page's own without a selection.
+    void openProperties();
 
     QWidget* client_ = nullptr;
     TToolbar* toolbar_ = nullptr;

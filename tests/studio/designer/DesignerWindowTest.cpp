@@ -6,6 +6,8 @@
 #include "studio/document/TWindowMessage.h"
 #include "studio/objects/TTextObject.h"
 
+#include "studio/objects/TTextWndDlg.h"
+#include "ui_TextWndDlg.h"
 #include "ui_AboutDlg.h"
 #include "ui_InformationDlg.h"
 #include "studio/designer/TAboutDlg.h"
@@ -333,6 +335,23 @@ TEST_F(DesignerWindow, AcceleratorsArrowsAndEscape)
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_EQ(moves, (std::vector<QPoint>{{-1, 0}, {0, 4}, {8, 0}}));
     EXPECT_EQ(escapes, 1);
+}
+
+TEST_F(DesignerWindow, PropertiesOpenTheSelectedObjectsDialog)
+{
+    TDesignerWindow w({}, settings());
+    auto* text = new TTextObject(w.page(), 0, 0);
+    text->sendMessage(TWindowMessage::Select);
+    w.page()->setModified(false);
+    QTimer::singleShot(0, [] {
+        auto* dlg = qobject_cast<TTextWndDlg*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dlg);
+        dlg->ui().textEdit->setText("Changed");
+        dlg->accept();
+    });
+    w.runCommand(formatProperties);
+    EXPECT_EQ(text->fields().text, "Changed");
+    EXPECT_TRUE(w.page()->isModified());
 }
 
 TEST_F(DesignerWindow, BalloonFollowsTheMouse)
