@@ -4,6 +4,9 @@
 #include "studio/document/TGridSettings.h"
 #include "studio/document/TSettingsFile.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -128,6 +131,33 @@ TEST_F(Settings, SnapsOnlyWhenSnapAndShowAreOn)
     grid.show = true;
     grid.stepX = 0;  // never divides by zero
     EXPECT_EQ(grid.snapX(9), 16);
+}
+
+TEST_F(Settings, GridIsDrawnAsSinglePixelsOfItsColour)
+{
+    TGridSettings grid;
+    grid.stepX = 16;
+    grid.stepY = 8;
+    grid.color = 0x000000FF;  // red
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        grid.drawGrid(painter, QPoint(2, 1), 33, 16);
+    }
+    EXPECT_EQ(image.pixel(2, 1), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(34, 17), qRgb(255, 0, 0)) << "the points on the page's far edge";
+    EXPECT_EQ(image.pixel(18, 9), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(10, 1), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(2, 25), qRgb(255, 255, 255)) << "nothing below the page";
+
+    grid.show = false;
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        grid.drawGrid(painter, QPoint(0, 0), 40, 40);
+    }
+    EXPECT_EQ(image.pixel(0, 0), qRgb(255, 255, 255));
 }
 
 TEST_F(Settings, FolderIsTheFirstWritableSharedDataFolder)
