@@ -228,7 +228,7 @@ TEST_F(Module, CreatedByClassIdentifierAndUnloadedWhenIdle)
     CoFreeUnusedLibraries();
     probe = dlopen(modulePath().c_str(), RTLD_NOW | RTLD_NOLOAD);
 #ifndef __SANITIZE_ADDRESS__
-    // The address sanitizer's runtime keeps closed modules mapped.
+    // In the sanitizer build the runtime keeps closed modules mapped.
     EXPECT_EQ(probe, nullptr) << "idle module stays loaded";
 #endif
     if (probe != nullptr)
