@@ -123,7 +123,6 @@ void PlcProtocolDriverModbusRTUClass1::responseTimeout(PlcConnectionBase* link) 
     setLastWriteError("Modbus response timeout");
     if (mapped >= 0 && mapped <= 255)
         deviceAnswered[mapped].store(0);
-    requests[currentTransaction.load()].pending.store(0);
     endTransaction(true);
     discardInput(link, discardLimit);
     if (disconnectOnTimeout.load()) {

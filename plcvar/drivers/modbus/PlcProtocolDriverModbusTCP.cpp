@@ -430,7 +430,10 @@ void PlcProtocolDriverModbusTCP::statisticsTick(std::uint32_t elapsedMillisecond
 }
 
 void PlcProtocolDriverModbusTCP::endTransaction(bool failWrite) {
-    if (failWrite && currentTransaction.load() == 0 && requests[0].pending.load())
+    const int index = currentTransaction.load();
+    if (index != 0)
+        requests[index].pending.store(0);
+    else if (failWrite && requests[0].pending.load())
         completeWrite(requests[0], true);
     transactionOutstanding.store(0);
     receivedCount = 0;
@@ -448,7 +451,6 @@ void PlcProtocolDriverModbusTCP::resetAfterTimeout(PlcConnectionBase* link) {
 }
 
 void PlcProtocolDriverModbusTCP::responseTimeout(PlcConnectionBase* link) {
-    requests[currentTransaction.load()].pending.store(0);
     endTransaction(true);
     driverState.store(0);
     resetAfterTimeout(link);

@@ -121,7 +121,8 @@ protected:
     int unitFor(int device) const;
     // The unit of the outstanding request.
     int currentUnit() const;
-    // Ends the outstanding transaction; a current write is failed when failWrite is set.
+    // Ends the outstanding transaction: its plan entry is no longer pending, and a current write
+    // is failed when failWrite is set.
     void endTransaction(bool failWrite);
     void discardInput(PlcConnectionBase* link, int limit);
     void restartPlan() { nextIndexOverride = 1; }

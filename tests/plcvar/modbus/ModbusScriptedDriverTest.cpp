@@ -156,6 +156,23 @@ TEST(ModbusScriptedDriver, WrongByteCountTimesOutAndResetsTheLink) {
     EXPECT_GE(channel.readRegister(regs, 0xFF05), 1);  // the link counted the disconnection
 }
 
+TEST(ModbusScriptedDriver, AnUnansweredWriteFailsAfterTheTimeout) {
+    ModbusScriptedPeer peer(Framing::mbap, [](const Bytes& request) {
+        return request[7] == 16 ? std::vector<Bytes>{} : echoAddresses(request, Framing::mbap);
+    });
+    ModbusServerChannel channel(tcpOptions(peer, PLC_PROTOCOL_MODBUS_TCP_CLASS0));
+    ASSERT_TRUE(channel.ready());
+    channel->pollAddIntegerVariable(regs, 0, 2, 0);
+    channel->pollStart();
+    ASSERT_TRUE(ModbusServerChannel::waitUntil([&] { return channel.validInt16(regs, 2); }));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(channel.writeInt16(regs, 2, 99));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2900));
+    EXPECT_EQ(channel.readRegister(regs, 2), 2);  // the cache keeps the polled value
+    // The link was reset and polling goes on.
+    ASSERT_TRUE(ModbusServerChannel::waitUntil([&] { return peer.connections() == 2; }));
+}
+
 TEST(ModbusScriptedDriver, RtuFramesAreByteExact) {
     ModbusScriptedPeer peer(Framing::rtu, [](const Bytes& r) { return echoAddresses(r, Framing::rtu); });
     ModbusServerChannel channel(tcpOptions(peer, PLC_PROTOCOL_MODBUS_RTU_CLASS1));
@@ -206,6 +223,11 @@ TEST(ModbusScriptedDriver, RtuBadCrcTimesOutTheDeviceAndKeepsTheLinkWhenAsked) {
     EXPECT_EQ(channel.readRegister(regs, 0xFC40), 0b10);  // enabled and answered: unit 1 only
     EXPECT_EQ(channel.readRegister(regs, 0xFC00), 1);
     EXPECT_EQ(channel.lastWriteError(), "Modbus response timeout");
+
+    // A write to the silent unit fails with the same text.
+    EXPECT_FALSE(channel.writeInt16(regs, 6, 1, 2));
+    EXPECT_EQ(channel.lastWriteError(), "Modbus response timeout");
+    EXPECT_EQ(peer.connections(), 1);
 }
 
 TEST(ModbusScriptedDriver, RtuDisabledDevicesAreNeverPolledNorValid) {
