@@ -37,15 +37,14 @@ void TClockObject::fitToText(const std::string&, int mode)
 
 TPanelObject* TClockObject::clone(int dx, int dy, TPanelPage* page) const
 {
-    TClockObject* copy = createEmpty(page);
+    TTextObject* copy = factory()(page);
     copyInto(*copy, dx, dy);
     return copy;
 }
 
 std::unique_ptr<TObjectSnapshot> TClockObject::makeSnapshot() const
 {
-    return std::make_unique<TTextSnapshot>(
-        *this, [this](TPanelPage* page) -> TTextObject* { return createEmpty(page); });
+    return std::make_unique<TTextSnapshot>(*this, factory());
 }
 
 int TClockObject::openPropertiesDialog()

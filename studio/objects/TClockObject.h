@@ -2,6 +2,7 @@
 // The common part of Date and Time: a text computed from the clock on set-up and on every
 // run-time tick, sized to a fixed sample, stored as an own flags word and the Text record.
 #include "studio/objects/TTextObject.h"
+#include "studio/objects/TTextSnapshot.h"
 
 class TClockObject : public TTextObject {
     Q_OBJECT
@@ -25,7 +26,8 @@ protected:
     virtual std::string clockText(const QDateTime& now) = 0;
     virtual const char* sample() const = 0;
     virtual int dialogVariant() const = 0;
-    virtual TClockObject* createEmpty(TPanelPage* page) const = 0;
+    // Builds an empty object of the kind; it outlives this object (undo rebuilds from it).
+    virtual TTextSnapshot::Factory factory() const = 0;
 
     LRESULT windowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 };

@@ -35,7 +35,7 @@ int TDateObject::dialogVariant() const
     return TTextWndDlg::DateKind;
 }
 
-TClockObject* TDateObject::createEmpty(TPanelPage* page) const
+TTextSnapshot::Factory TDateObject::factory() const
 {
-    return new TDateObject(page);
+    return [](TPanelPage* page) -> TTextObject* { return new TDateObject(page); };
 }

@@ -47,7 +47,7 @@ int TTimeObject::dialogVariant() const
     return TTextWndDlg::TimeKind;
 }
 
-TClockObject* TTimeObject::createEmpty(TPanelPage* page) const
+TTextSnapshot::Factory TTimeObject::factory() const
 {
-    return new TTimeObject(page);
+    return [](TPanelPage* page) -> TTextObject* { return new TTimeObject(page); };
 }

@@ -20,7 +20,7 @@ protected:
     std::string clockText(const QDateTime& now) override;
     const char* sample() const override { return "00:00:00 "; }
     int dialogVariant() const override;
-    TClockObject* createEmpty(TPanelPage* page) const override;
+    TTextSnapshot::Factory factory() const override;
 
 private:
     explicit TTimeObject(TPanelPage* page);

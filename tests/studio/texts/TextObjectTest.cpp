@@ -4,6 +4,7 @@
 #include "studio/document/TScriptedInteraction.h"
 #include "studio/document/TWindowMessage.h"
 #include "studio/objects/TDateObject.h"
+#include "studio/objects/TObjectSnapshot.h"
 #include "studio/objects/TTextObject.h"
 #include "studio/objects/TTextWndDlg.h"
 #include "studio/objects/TTimeObject.h"
@@ -117,6 +118,32 @@ TEST_F(TextObjects, DateAndTimeRoundTripAndRecomputeTheirText)
     EXPECT_EQ(timeBack->fields().text, "00:00:00");
     EXPECT_EQ(timeBack->scriptPropertyRead(keyword_intValue), 0);
     EXPECT_EQ(dateBack->fields().text, "00-01-01");
+}
+
+TEST_F(TextObjects, SnapshotsAndClonesOutliveTheirObject)
+{
+    std::vector<TPanelObject*> originals = {new TTextObject(page, 5, 6), new TDateObject(page, 7, 8),
+                                            new TTimeObject(page, 9, 10)};
+    std::vector<std::unique_ptr<TObjectSnapshot>> snapshots;
+    std::vector<std::string> kinds;
+    for (TPanelObject* o : originals) {
+        o->setName(std::string("n") + o->kindName());
+        snapshots.push_back(o->makeSnapshot());
+        kinds.emplace_back(o->kindName());
+        std::unique_ptr<TPanelObject> copy(o->clone(3, 4, page));
+        EXPECT_EQ(copy->kindName(), kinds.back());
+        EXPECT_EQ(copy->pageRect(), o->pageRect().translated(3, 4));
+        EXPECT_EQ(static_cast<TTextObject*>(copy.get())->fields(),
+                  static_cast<TTextObject*>(o)->fields());
+    }
+    for (TPanelObject* o : originals)
+        delete o;  // as undo does before it rebuilds
+    for (std::size_t i = 0; i < snapshots.size(); ++i) {
+        TPanelObject* back = snapshots[i]->createObject(0, 0, page);
+        EXPECT_EQ(back->kindName(), kinds[i]);
+        EXPECT_EQ(back->name(), "n" + kinds[i]);
+    }
+    EXPECT_EQ(page->objects().size(), 3u);
 }
 
 TEST_F(TextObjects, FitToTextFollowsAlignmentAndStopsAtTheLeftEdge)
