@@ -70,6 +70,7 @@ TEST(ModbusScriptedDriver, PlansOnTheWireFollowBlockSizeAndOptimizer) {
         ModbusServerChannel channel(tcpOptions(peer, PLC_PROTOCOL_MODBUS_TCP_CLASS0));
         ASSERT_TRUE(channel.ready()) << c.name;
         channel->setModbusMaxBlockSize(c.blockSize);
+        channel->setModbusMaxBlockSize(126);  // refused: the size stays
         channel->setModbusOptimizerState(c.optimizer);
         for (int r : c.marks)
             channel->pollAddIntegerVariable(regs, 0, r, 0);
