@@ -74,6 +74,7 @@ function(korvo_add_test)
     "HMIKORVO_REGISTRY_DIR=${home}/registry"
     "XDG_CONFIG_HOME=${home}/config"
     "XDG_DATA_HOME=${home}/data"
+    "XDG_DATA_DIRS=${home}/shared"
     "HMIKORVO_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     "HMIKORVO_TEST_BINARY_DIR=${PROJECT_BINARY_DIR}"
     "QT_QPA_PLATFORM=offscreen")
