@@ -7,6 +7,7 @@
 #include <mutex>
 
 // Driver headers go here, one line per driver.
+#include "plcvar/drivers/comli/PlcProtocolDriverCOMLI.h"
 #include "plcvar/drivers/modbus/PlcProtocolDriverModbusRTUClass1.h"
 #include "plcvar/drivers/modbus/PlcProtocolDriverModbusTCP.h"
 #include "plcvar/drivers/modbus/PlcProtocolDriverModbusTCPClass1.h"
@@ -38,6 +39,8 @@ std::unique_ptr<PlcProtocolDriverBase> PlcProtocolDriverFactory::create(const Co
     case PLC_PROTOCOL_MODBUS_RTU_CLASS1:
         return std::make_unique<PlcProtocolDriverModbusRTUClass1>(
             params.slaveID, params.useWordSwap != 0, params.use32bitReg != 0);
+    case PLC_PROTOCOL_COMLI:
+        return std::make_unique<PlcProtocolDriverCOMLI>(params.slaveID);
     case PLC_PROTOCOL_SIEMENS_S7_ISO_ON_TCP:
         return std::make_unique<PlcProtocolDriverSiemensS7CommunicationIsoOnTCP>(
             params.S7DefaultDB, params.S7Rack, params.S7Slot);

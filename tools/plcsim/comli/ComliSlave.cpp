@@ -101,6 +101,7 @@ std::vector<std::uint8_t> ComliSlave::answer(const std::string& frame)
     if (address < 1 || address > 247 || (slaveAddress != 0 && address != slaveAddress))
         return {};
     received.push_back(frame);
+    receivedAt.push_back(std::chrono::steady_clock::now());
     if (takeFault(Fault::Silence))
         return {};
 
@@ -250,4 +251,10 @@ std::size_t ComliSlave::requestCount() const
 {
     std::lock_guard<std::mutex> guard(lock);
     return received.size();
+}
+
+std::vector<std::chrono::steady_clock::time_point> ComliSlave::requestTimes() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return receivedAt;
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -38,6 +39,8 @@ public:
     // Every well-formed request frame received, in order, as raw bytes.
     std::vector<std::string> requests() const;
     std::size_t requestCount() const;
+    // When each of those requests arrived.
+    std::vector<std::chrono::steady_clock::time_point> requestTimes() const;
 
 private:
     std::vector<std::uint8_t> answer(const std::string& frame);
@@ -53,6 +56,7 @@ private:
     std::array<std::uint16_t, REGISTERS> registers{};
     std::string pending;
     std::vector<std::string> received;
+    std::vector<std::chrono::steady_clock::time_point> receivedAt;
     // Per slave address: the last stamp and answer, so that a repetition is answered again
     // without carrying out a transfer twice.
     std::map<int, std::pair<char, std::vector<std::uint8_t>>> lastAnswer;
