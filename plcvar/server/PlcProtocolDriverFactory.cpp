@@ -28,9 +28,7 @@ std::unique_ptr<PlcProtocolDriverBase> PlcProtocolDriverFactory::create(const Co
             return replacement(params);
     }
     switch (params.protocol) {
-    // One case per protocol code that has a driver, e.g.
-    //   case PLC_PROTOCOL_MODBUS_TCP_CLASS0:
-    //       return std::make_unique<PlcProtocolDriverModbusTCP>(params.slaveID, params.useWordSwap != 0);
+    // One case per protocol code that has a driver.
     case PLC_PROTOCOL_MODBUS_TCP_CLASS0:
         return std::make_unique<PlcProtocolDriverModbusTCP>(params.slaveID, params.useWordSwap != 0);
     case PLC_PROTOCOL_MODBUS_TCP_CLASS1:
