@@ -1,17 +1,19 @@
 #include "TStudioApplication.h"
 
 #include "platform/ComponentSystem.h"
-#include "studio/objects/TTextObject.h"
+#include "studio/designer/TStudioKinds.h"
+#include "studio/document/TInteraction.h"
 
 int main(int argc, char** argv)
 {
     // Every kind is known to the page file before the first page is read.
-    TTextObject::registerKinds();
+    TStudioKinds::registerAll();
 
     CoInitialize(nullptr);
     int result = 0;
     {
         TStudioApplication app(argc, argv);
+        TInteraction::routePlatformMessageBoxes();
         result = app.run();
     }
     CoUninitialize();

@@ -109,7 +109,7 @@ QStringList TDesktopTextEditor::execWords(const QString& desktopFile)
             break;
         }
     }
-    // Quoting as the desktop entry specification has it; no shell is involved.
+    // Quoting as the desktop entry format has it; no shell is involved.
     QStringList words;
     QString word;
     bool quoted = false, any = false;

@@ -1,7 +1,7 @@
 #pragma once
-// Starts the desktop's text editor: the default application for text/plain, found as the
-// freedesktop specifications describe (xdg-mime when installed, otherwise the mimeapps.list
-// files), started from the Exec line of its .desktop file.
+// Starts the desktop's text editor: the default application for text/plain, found by the
+// freedesktop conventions (xdg-mime when installed, otherwise the mimeapps.list files), started
+// from the Exec line of its .desktop file.
 #include <QString>
 #include <QStringList>
 

@@ -4,6 +4,7 @@
 #include "studio/document/TFontMapping.h"
 #include "studio/document/TInteraction.h"
 #include "studio/document/TKindRegistry.h"
+#include "studio/document/TPageDump.h"
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TPanelStream.h"
 #include "studio/document/TWindowMessage.h"
@@ -37,15 +38,15 @@ std::string cut(const std::string& text, std::size_t max)
 void describe(const TPanelObject& object, TKindRegistry::Fields& out)
 {
     const TTextFields& f = static_cast<const TTextObject&>(object).fields();
-    out.emplace_back("text", f.text);
+    out.emplace_back("text", TPageDump::quote(f.text));
     out.emplace_back("alignment", std::to_string(f.alignment));
     out.emplace_back("fit", f.fit ? "1" : "0");
-    out.emplace_back("font", f.font.faceName + " " + std::to_string(f.font.height));
+    out.emplace_back("font", TPageDump::quote(f.font.faceName) + " " + std::to_string(f.font.height));
     out.emplace_back("text colour", QString::asprintf("0x%06X", f.textColour).toStdString());
     out.emplace_back("transparent", f.transparent ? "1" : "0");
     out.emplace_back("link", f.link ? "1" : "0");
     if (f.link) {
-        out.emplace_back("link target", f.linkTarget);
+        out.emplace_back("link target", TPageDump::quote(f.linkTarget));
         out.emplace_back("link colour", QString::asprintf("0x%06X", f.linkColour).toStdString());
     }
 }

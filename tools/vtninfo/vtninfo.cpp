@@ -1,12 +1,14 @@
 // vtninfo PAGE.vtn          prints the page file as text
 // vtninfo --resave IN OUT   loads IN and saves it as OUT (with the backup of OUT)
+// vtninfo --render PAGE.vtn OUT.png [--grid] [--size WxH]
+//                           draws the page as the designer shows it, into a PNG
 #include "TConsoleInteraction.h"
 
+#include "studio/designer/TPageRenderer.h"
+#include "studio/designer/TStudioKinds.h"
 #include "studio/document/TPageDump.h"
 #include "studio/document/TPanelFile.h"
 #include "studio/document/TPanelPage.h"
-#include "studio/document/TVideoWindow.h"
-#include "studio/objects/TTextObject.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -21,8 +23,43 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: vtninfo PAGE.vtn\n       vtninfo --resave IN.vtn OUT.vtn\n");
+    std::fprintf(stderr, "usage: vtninfo PAGE.vtn\n       vtninfo --resave IN.vtn OUT.vtn\n"
+                         "       vtninfo --render PAGE.vtn OUT.png [--grid] [--size WxH]\n");
     return 2;
+}
+
+// "WxH" with both parts from 1 to 10000.
+bool parseSize(const std::string& text, QSize& size)
+{
+    int w = 0, h = 0;
+    char x = 0, rest = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') ||
+        w < 1 || h < 1 || w > 10000 || h > 10000)
+        return false;
+    size = QSize(w, h);
+    return true;
+}
+
+int render(int argc, char** argv)
+{
+    if (argc < 4)
+        return usage();
+    TPageRenderer::Options options;
+    for (int i = 4; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--grid")
+            options.grid = true;
+        else if (arg == "--size" && i + 1 < argc && parseSize(argv[i + 1], options.clientSize))
+            ++i;
+        else
+            return usage();
+    }
+    QString error;
+    if (!TPageRenderer::renderFileToPng(argv[2], argv[3], options, &error)) {
+        std::fprintf(stderr, "vtninfo: %s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
+    return 0;
 }
 
 // Version and page flags straight from the file: the loaded page keeps neither.
@@ -39,7 +76,8 @@ void readHeader(const std::string& fileName, std::uint16_t& version, std::uint32
 int main(int argc, char** argv)
 {
     const bool resave = argc == 4 && std::string(argv[1]) == "--resave";
-    if (argc != 2 && !resave)
+    const bool rendering = argc >= 2 && std::string(argv[1]) == "--render";
+    if (argc != 2 && !resave && !rendering)
         return usage();
     // Pages are widgets, but nothing is ever shown: no display is needed.
     if (!std::getenv("QT_QPA_PLATFORM"))
@@ -48,8 +86,9 @@ int main(int argc, char** argv)
     TConsoleInteraction console;
     TInteraction::install(&console);
     TInteraction::routePlatformMessageBoxes();
-    TTextObject::registerKinds();
-    TVideoWindow::registerKind();
+    TStudioKinds::registerAll();
+    if (rendering)
+        return render(argc, argv);
 
     const std::string in = resave ? argv[2] : argv[1];
     QWidget owner;
