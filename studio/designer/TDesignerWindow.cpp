@@ -542,7 +542,28 @@ bool TDesignerWindow::save()
         return false;
     if (page_->fileName().empty())
         return saveAs();
-    return file_.save(*page_, page_->fileName());
+    return file_.save(*page_, page_->fileName(), [this] { return confirmSave(); });
+}
+
+bool TDesignerWindow::confirmSave()
+{
+    const auto& objects = page_->objects();
+    bool overlap = false, sameId = false;
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        for (std::size_t j = i + 1; j < objects.size(); ++j) {
+            overlap = overlap || objects[i]->pageRect().intersects(objects[j]->pageRect());
+            sameId = sameId || (objects[i]->numericId() >= 0 &&
+                                objects[i]->numericId() == objects[j]->numericId());
+        }
+    TInteraction& ui = TInteraction::current();
+    const unsigned style = MB_YESNO | MB_ICONWARNING;
+    if (overlap && ui.messageBox(this, QStringLiteral("Some objects overlap each other. Save anyway?"),
+                                 QStringLiteral("Warning"), style) != IDYES)
+        return false;
+    if (sameId && ui.messageBox(this, QStringLiteral("At least two objects have the same object ID. Save anyway?"),
+                                QStringLiteral("Warning"), style) != IDYES)
+        return false;
+    return true;
 }
 
 bool TDesignerWindow::saveAs()
@@ -554,7 +575,7 @@ bool TDesignerWindow::saveAs()
     const QString name = TInteraction::current().saveFileName(this, dialog);
     if (name.isEmpty())
         return false;
-    if (!file_.save(*page_, name.toLocal8Bit().toStdString()))
+    if (!file_.save(*page_, name.toLocal8Bit().toStdString(), [this] { return confirmSave(); }))
         return false;
     updateCaption();
     return true;

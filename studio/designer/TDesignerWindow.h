@@ -81,6 +81,8 @@ private:
     void moveByArrow(int dx, int dy);
     // Each selected object's dialog, or the page's own without a selection.
     void openProperties();
+    // The questions before a save: overlapping objects, two objects with one numeric ID.
+    bool confirmSave();
 
     QWidget* client_ = nullptr;
     TToolbar* toolbar_ = nullptr;

@@ -181,6 +181,45 @@ TEST_F(DesignerWindow, SaveOfANewPageAsksForANameAndSetsTheCaption)
     EXPECT_FALSE(w.page()->isModified());
 }
 
+TEST_F(DesignerWindow, SaveAsksAboutOverlapsAndSharedIds)
+{
+    struct Case {
+        QRect second;
+        int secondId;
+        std::vector<int> answers;
+        int questions;
+        bool written;
+    };
+    const Case cases[] = {
+        {QRect(200, 200, 50, 20), 2, {}, 0, true},
+        {QRect(10, 10, 50, 20), 2, {IDNO}, 1, false},
+        {QRect(10, 10, 50, 20), 2, {IDYES}, 1, true},
+        {QRect(200, 200, 50, 20), 1, {IDNO}, 1, false},
+        {QRect(10, 10, 50, 20), 1, {IDYES, IDNO}, 2, false},
+        {QRect(10, 10, 50, 20), 1, {IDYES, IDYES}, 2, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        TDesignerWindow w({}, settings());
+        auto* a = new TTextObject(w.page(), 0, 0);
+        auto* b = new TTextObject(w.page(), 0, 0);
+        a->setNumericId(1);
+        b->setNumericId(c.secondId);
+        a->setPageRect(QRect(0, 0, 50, 20));
+        b->setPageRect(c.second);
+        const QString file = path(("checked" + std::to_string(n++) + ".vtn").c_str());
+        scripted.clear();
+        scripted.answerFile(file);
+        for (int answer : c.answers)
+            scripted.answer(answer);
+        EXPECT_EQ(w.saveAs(), c.written) << n;
+        EXPECT_EQ(QFileInfo::exists(file), c.written) << n;
+        ASSERT_EQ(scripted.messages().size(), std::size_t(c.questions)) << n;
+        for (const auto& m : scripted.messages())
+            EXPECT_EQ(m.caption, "Warning");
+    }
+}
+
 TEST_F(DesignerWindow, CommandLineAndOpen)
 {
     const QString page = savedPage("cmd.vtn");
