@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -31,6 +32,22 @@ const QString programName = QStringLiteral("HMI Korvo Studio");
 const QString unnamed = QStringLiteral("unnamed");                // string 1001
 const QString panelsFilter = QStringLiteral("Panels (*.vtn)");    // strings 1022 and 1023
 
+// The program icon: a panel with a lamp and a text line.
+QIcon programIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 40, 40), 2));
+    p.setBrush(QColor(70, 110, 170));
+    p.drawRoundedRect(QRectF(3, 3, 26, 26), 4, 4);
+    p.setBrush(QColor(240, 60, 40));
+    p.drawEllipse(QRectF(8, 8, 8, 8));
+    p.fillRect(QRectF(8, 20, 16, 3), Qt::white);
+    return QIcon(pixmap);
+}
+
 bool isTextKind(const TPanelObject* object)
 {
     const std::string kind = object->kindName();
@@ -42,6 +59,7 @@ bool isTextKind(const TPanelObject* object)
 TDesignerWindow::TDesignerWindow(const QStringList& arguments, const std::string& settingsPath)
 {
     setObjectName(QStringLiteral("_QO_DESGINER"));
+    setWindowIcon(programIcon());
     client_ = new QWidget(this);
     client_->setMinimumHeight(toolbarHeight + 2);
     client_->installEventFilter(this);
