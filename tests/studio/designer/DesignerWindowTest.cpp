@@ -62,6 +62,15 @@ TEST_F(DesignerWindow, LayoutCaptionAndPlacement)
     EXPECT_EQ(w.page()->geometry(), QRect(0, 31, client->width(), client->height() - 31));
 }
 
+TEST_F(DesignerWindow, ObjectsFindTheWindowsValueTextCache)
+{
+    TDesignerWindow w({}, settings());
+    auto* text = new TTextObject(w.page(), 0, 0);
+    EXPECT_EQ(TDesignerWindow::valueTextsOf(text), &w.valueTexts());
+    QWidget loose;
+    EXPECT_EQ(TDesignerWindow::valueTextsOf(&loose), nullptr);
+}
+
 TEST_F(DesignerWindow, MenuItemsCarryTheirCommands)
 {
     TDesignerWindow w({}, settings());
