@@ -407,16 +407,14 @@ TEST_F(DesignerWindow, BalloonFollowsTheMouse)
     TDesignerWindow w({}, settings());
     w.show();
     TToolbar* bar = w.toolbar();
+    const TBalloonWindow* balloon = bar->balloon();
     QTest::mouseMove(bar, bar->buttonRect(fileOpen).center());
-    QTest::qWait(250);
-    ASSERT_TRUE(bar->balloon()->isVisible());
-    EXPECT_EQ(bar->balloon()->text(), "Open panel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return balloon->isVisible(); }, 5000));
+    EXPECT_EQ(balloon->text(), "Open panel");
     QTest::mouseMove(bar, bar->buttonRect(centerVertical).center());
-    QTest::qWait(250);
-    EXPECT_EQ(bar->balloon()->text(), "Center vertikal");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return balloon->text() == "Center vertikal"; }, 5000));
     QTest::mouseMove(w.page(), QPoint(100, 100));
-    QTest::qWait(250);
-    EXPECT_FALSE(bar->balloon()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !balloon->isVisible(); }, 5000));
 }
 
 }  // namespace
