@@ -632,7 +632,7 @@ int PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeEntry(PlcConnectionBas
 {
     const char letter = entry.areaLetter.load();
     const int elementSize = S7Frame::elementSize(letter);
-    const int byteCount = entry.count.load();
+    const int byteCount = entry.count.load() * elementSize;
     if (S7Frame::writeElementsPerRequest(negotiatedPduSize.load(), letter) * elementSize < byteCount)
         return ERROR_SETUP;
     if (const int code = exchange(link, S7Frame::writeRequest(letter, entry.datablock.load(),
@@ -683,7 +683,7 @@ void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeTransaction(PlcConnec
         lastErrorCode.store(code);
         setLastWriteError("Error %d when writing to variable area %s using the %s protocol.", code,
                           messageNameOfLetter(write.areaLetter.load()), protocolName().c_str());
-    } else if (write.count.load() == 1) {
+    } else if (S7Frame::elementSize(write.areaLetter.load()) == 1 && write.count.load() == 1) {
         // Only a byte write goes into the image at once; wider values come with the next poll.
         if (S5Datablock* block = imageOfLetter(write.areaLetter.load(), write.datablock.load()))
             block->store(write.start.load(), write.value, 1);

@@ -15,10 +15,11 @@ const areaCodes = {
     PE: server.srvAreaPE, PA: server.srvAreaPA, MK: server.srvAreaMK,
     CT: server.srvAreaCT, TM: server.srvAreaTM, DB: server.srvAreaDB,
 };
-const areaNames = Object.fromEntries(Object.entries(areaCodes).map(([k, v]) => [v, k]));
+// Write events name the area by its S7 protocol code.
+const protocolAreaNames = { 0x81: 'PE', 0x82: 'PA', 0x83: 'MK', 0x84: 'DB', 0x1C: 'CT', 0x1D: 'TM' };
 
 // Known contents: byte i of every area is (i + seed) & 0xFF, seed differs per area.
-const buffers = {};
+const sizes = {};
 function pattern(size, seed) {
     const b = Buffer.alloc(size);
     for (let i = 0; i < size; ++i) b[i] = (i + seed) & 0xFF;
@@ -26,7 +27,7 @@ function pattern(size, seed) {
 }
 function register(name, db, size, seed) {
     const b = pattern(size, seed);
-    buffers[name + ':' + db] = b;
+    sizes[name + ':' + db] = size;
     if (name === 'DB') server.RegisterArea(areaCodes.DB, db, b);
     else server.RegisterArea(areaCodes[name], b);
 }
@@ -34,15 +35,16 @@ for (const db of [1, 2, 5, 10]) register('DB', db, 4096, db);
 register('PE', 0, 256, 0x40);
 register('PA', 0, 256, 0x80);
 register('MK', 0, 512, 0xC0);
-register('CT', 0, 512, 0x10); // 256 counters, two bytes each
-register('TM', 0, 512, 0x20); // 256 timers
+// This server keeps counter and timer n at byte n / 2 of its area (two bytes read from there).
+register('CT', 0, 512, 0x10);
+register('TM', 0, 512, 0x20);
 
 function key(area, db) { return area + ':' + (area === 'DB' ? Number(db) : 0); }
 
 server.SetEventMask(server.evcDataWrite);
 server.on('event', (e) => {
     if (e.EvtCode !== server.evcDataWrite || e.EvtRetCode !== 0) return;
-    const name = areaNames[e.EvtParam1] || String(e.EvtParam1);
+    const name = protocolAreaNames[e.EvtParam1] || String(e.EvtParam1);
     process.stdout.write(`WRITE ${name} ${e.EvtParam2} ${e.EvtParam3} ${e.EvtParam4}\n`);
 });
 
@@ -67,26 +69,37 @@ async function start() {
     throw new Error('no free port for the S7 server');
 }
 
+function areaOf(f) {
+    const code = areaCodes[f[1]];
+    if (code === undefined || !sizes[key(f[1], f[2])]) return null;
+    return { code, db: Number(f[2]), size: sizes[key(f[1], f[2])] };
+}
+
+// The server keeps its own copy of every registered area: read and change that one.
+function contents(a) {
+    return a.code === areaCodes.DB ? server.GetArea(a.code, a.db) : server.GetArea(a.code);
+}
+
 function handle(line) {
     const f = line.trim().split(/\s+/);
     if (f[0] === 'quit') { server.Stop(); process.exit(0); }
-    const b = buffers[key(f[1], f[2])];
-    if (!b) return 'ERR unknown area';
+    const a = areaOf(f);
+    if (!a) return 'ERR unknown area';
     const offset = Number(f[3]);
     if (f[0] === 'set') {
         const data = Buffer.from(f[4] || '', 'hex');
-        if (offset < 0 || offset + data.length > b.length) return 'ERR range';
-        // Through the server's lock so that a client read never sees half of it.
-        const code = f[1] === 'DB' ? areaCodes.DB : areaCodes[f[1]];
-        server.LockArea(code, Number(f[2]));
+        if (offset < 0 || offset + data.length > a.size) return 'ERR range';
+        // GetArea and SetArea take the server's area lock themselves.
+        const b = Buffer.from(contents(a));
         data.copy(b, offset);
-        server.UnlockArea(code, Number(f[2]));
+        if (a.code === areaCodes.DB) server.SetArea(a.code, a.db, b);
+        else server.SetArea(a.code, b);
         return 'OK';
     }
     if (f[0] === 'get') {
         const length = Number(f[4]);
-        if (offset < 0 || offset + length > b.length) return 'ERR range';
-        return 'DATA ' + b.subarray(offset, offset + length).toString('hex');
+        if (offset < 0 || offset + length > a.size) return 'ERR range';
+        return 'DATA ' + contents(a).subarray(offset, offset + length).toString('hex');
     }
     return 'ERR unknown command';
 }
