@@ -70,7 +70,9 @@ def main():
     parser.add_argument("--units", default="1")
     parser.add_argument("--offset", type=int, default=0)
     args = parser.parse_args()
-    logging.basicConfig(level=logging.CRITICAL)
+    # Sessions cancelled at shutdown are no news.
+    logging.getLogger("pymodbus").setLevel(logging.CRITICAL)
+    logging.getLogger().setLevel(logging.CRITICAL)
     asyncio.run(serve(args))
     return 0
 
