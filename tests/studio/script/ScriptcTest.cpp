@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,17 +16,25 @@ struct Outcome {
 
 Outcome scriptc(const std::string& arguments, const std::string& script)
 {
-    const std::string input = std::string(SCRIPTC_PATH) + "-test-input.txt";
+    // One input file per call: the test cases run in parallel processes.
+    char input[] = "/tmp/scriptc-input-XXXXXX";
+    const int fd = mkstemp(input);
+    if (fd < 0)
+        return {"mkstemp failed", -1};
+    close(fd);
     std::ofstream(input, std::ios::binary) << script;
     const std::string command = std::string(SCRIPTC_PATH) + " " + arguments + " - < " + input + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
+    if (pipe == nullptr) {
+        unlink(input);
         return {"popen failed", -1};
+    }
     std::string output;
     char buffer[512];
     while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
         output.append(buffer, n);
     const int status = pclose(pipe);
+    unlink(input);
     return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
