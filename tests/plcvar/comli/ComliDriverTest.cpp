@@ -176,31 +176,41 @@ TEST(ComliDriver, WritesRegistersIOBytesAndSingleBits)
     }
 }
 
-TEST(ComliDriver, BadCheckSumIsCountedAndTheRequestRepeatedAfter3s)
+TEST(ComliDriver, SpoiledAnswerIsCountedAndTheRequestRepeatedAfter3s)
 {
     Slave s;
     auto channel = openChannel(s);
     (*channel)->pollAddIntegerVariable(REG, 0, 7, 0);
     (*channel)->pollStart();
     ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel->validInt16(REG, 0, 7); }));
-    s.slave.setFault(ComliSlave::Fault::WrongChecksum, 1);
-    ASSERT_TRUE(PlcServerChannel::waitUntil(
-        [&] { return channel->readRegister(SYSTEM, 0, 0xFC50) == 1; }));
-    ASSERT_TRUE(PlcServerChannel::waitUntil(
-        [&] { return channel->readRegister(SYSTEM, 0, 0xFC14) == 1; }, 5000));
-    const std::vector<std::string> frames = s.slave.requests();
-    const auto times = s.slave.requestTimes();
-    // The repetition is the only request equal to the one before it (stamps alternate).
-    std::size_t repeated = 0;
-    for (std::size_t i = 1; i < frames.size(); ++i)
-        if (frames[i] == frames[i - 1])
-            repeated = i;
-    ASSERT_NE(repeated, 0u);
-    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(times[repeated] -
-                                                                          times[repeated - 1]);
-    EXPECT_GE(gap.count(), 2900);
-    EXPECT_LE(gap.count(), 3500);
-    EXPECT_TRUE(channel->validInt16(REG, 0, 7));
+    struct Case {
+        ComliSlave::Fault fault;
+        int counter;
+    };
+    int retries = 0;
+    for (const Case c : {Case{ComliSlave::Fault::WrongChecksum, 0xFC50},
+                         Case{ComliSlave::Fault::WrongStamp, 0xFC51}}) {
+        const std::size_t before = s.slave.requestCount();
+        s.slave.setFault(c.fault, 1);
+        ASSERT_TRUE(PlcServerChannel::waitUntil(
+            [&] { return channel->readRegister(SYSTEM, 0, c.counter) == 1; }));
+        ++retries;
+        ASSERT_TRUE(PlcServerChannel::waitUntil(
+            [&] { return channel->readRegister(SYSTEM, 0, 0xFC14) == retries; }, 5000));
+        const std::vector<std::string> frames = s.slave.requests();
+        const auto times = s.slave.requestTimes();
+        // The repetition is the only request equal to the one before it (stamps alternate).
+        std::size_t repeated = 0;
+        for (std::size_t i = before + 1; i < frames.size(); ++i)
+            if (frames[i] == frames[i - 1])
+                repeated = i;
+        ASSERT_NE(repeated, 0u) << c.counter;
+        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(
+            times[repeated] - times[repeated - 1]);
+        EXPECT_GE(gap.count(), 2900) << c.counter;
+        EXPECT_LE(gap.count(), 3500) << c.counter;
+        EXPECT_TRUE(channel->validInt16(REG, 0, 7));
+    }
 }
 
 TEST(ComliDriver, FiveAttemptsThenTheValuesAreInvalid)
