@@ -88,6 +88,8 @@ TEST(ComliDriver, PollsRegistersAndIOBitsWithStampsPerSlave)
     Slave s;
     for (int r = 0; r < 4; ++r)
         s.slave.setRegister(r, static_cast<std::uint16_t>(0x1111 * (r + 1)));
+    // 0x4000 travels as the bytes 0x02 0x00: an STX inside the data must not restart the frame.
+    s.slave.setRegister(3, 0x4000);
     s.slave.setIOByte(1, 0x04); // I/O bit 10 (octal 12)
     auto channel = openChannel(s);
     for (int r = 0; r < 4; ++r)
@@ -104,6 +106,7 @@ TEST(ComliDriver, PollsRegistersAndIOBitsWithStampsPerSlave)
     EXPECT_EQ(frames[1][3], '1');
     EXPECT_EQ(frames[2][3], '2');
     EXPECT_EQ(channel->readRegister(REG, 0, 2), 0x3333);
+    EXPECT_EQ(channel->readRegister(REG, 0, 3), 0x4000);
     EXPECT_EQ(channel->readDouble(PLC_AREA_DEFAULT, 0, 0), 0x11112222);
     EXPECT_TRUE(channel->readBoolean(REG, 0, 0x11)); // bit 1 of register 1 (0x2222)
     EXPECT_FALSE(channel->readBoolean(REG, 0, 0x14));
