@@ -283,3 +283,28 @@ TEST(S7Scripted, PollStopHoldsPollingUntilPollStart)
     (*channel)->pollStart();
     EXPECT_TRUE(PlcServerChannel::waitUntil([&] { return readItems(peer).size() > stopped + 3; }));
 }
+
+TEST(S7Scripted, UnansweredWriteFailsAfterTheReceiveTimeout)
+{
+    S7ScriptedPeer peer;
+    auto channel = openChannel(peer);
+    (*channel)->pollAddIntegerVariable(DB, 8, 0, 0);
+    (*channel)->pollStart();
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel->validInt16(DB, 8, 0); }));
+    peer.setOverride([](const Bytes& request) -> std::optional<std::vector<Bytes>> {
+        if (request[17] == 0x05)
+            return std::vector<Bytes>{};
+        return std::nullopt;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(channel->writeInt32(DB, 8, 4, 1));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(2900));
+    EXPECT_LT(waited, std::chrono::milliseconds(4500));
+    EXPECT_EQ(channel->lastWriteError(), "Error 4 when writing to variable area Datablocks using the "
+                                         "Siemens S7 (ISO on TCP) rack = 0 slot = 2 protocol.");
+    // Polling goes on afterwards.
+    peer.setOverride(nullptr);
+    const std::size_t reads = readItems(peer).size();
+    EXPECT_TRUE(PlcServerChannel::waitUntil([&] { return readItems(peer).size() > reads + 2; }));
+}
