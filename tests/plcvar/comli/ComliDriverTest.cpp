@@ -29,12 +29,12 @@ struct Slave {
     PlcSimTcpServer server{slave};
 };
 
-std::unique_ptr<PlcServerChannel> openChannel(const Slave& s, int slaveID = 1)
+std::unique_ptr<PlcServerChannel> openChannel(const Slave& s, const std::string& lifeBit = {})
 {
     PlcServerChannel::Options options;
     options.protocol = PLC_PROTOCOL_COMLI;
     options.port = s.server.port();
-    options.slaveID = slaveID;
+    options.lifeBitAddress = lifeBit;
     auto channel = std::make_unique<PlcServerChannel>(options);
     EXPECT_TRUE(channel->ready());
     return channel;
@@ -305,4 +305,19 @@ TEST(ComliDriver, LostLinkFailsAWriteAtOnce)
     const auto start = Clock::now();
     EXPECT_FALSE(loop.driver.writeInt16(REG, 0, 1, 5, 0));
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(ComliDriver, LifeBitWordGoesToTwoIOBytesLowByteFirst)
+{
+    Slave s;
+    auto channel = openChannel(s, "100"); // bit 64: I/O bytes 8 and 9
+    (*channel)->pollAddIntegerVariable(REG, 0, 0, 0);
+    (*channel)->pollStart();
+    // Bit 0 of the word is set after its first write; bit 2 alternates every second.
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return (s.slave.ioByte(8) & 1) != 0; }));
+    const std::uint8_t first = s.slave.ioByte(8);
+    EXPECT_TRUE(PlcServerChannel::waitUntil([&] { return s.slave.ioByte(8) != first; }, 3000));
+    EXPECT_EQ(s.slave.ioByte(9), 0);
+    const std::string frame = lastOfType(s.slave, '0');
+    EXPECT_EQ(frame.substr(5, 6), "004002");
 }

@@ -23,11 +23,11 @@ PlcServerChannel::PlcServerChannel(const Options& options)
     server = static_cast<IDatabaseServer*>(created);
     server->createDB();
     char host[] = "127.0.0.1";
-    char lifeBit[] = "";
+    std::string lifeBit = options.lifeBitAddress;
     server->checkConnection_2023q1(PLC_LINK_TCPIP, host, options.port, nullptr, 0, 0,
-                                   options.protocol, options.slaveID, options.defaultDatablock, 0,
-                                   lifeBit, 0, 0, 0, options.rack, options.slot, ENABLE_ALL,
-                                   nullptr, nullptr, 0, window);
+                                   options.protocol, options.slaveID, options.defaultDatablock,
+                                   lifeBit.empty() ? 0 : 1, lifeBit.data(), 0, 0, 0, options.rack,
+                                   options.slot, ENABLE_ALL, nullptr, nullptr, 0, window);
     server->start();
     waitUntil([this] { return noticed.load(); });
 }

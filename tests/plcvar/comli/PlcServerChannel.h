@@ -18,6 +18,8 @@ public:
         int defaultDatablock = 0;
         int rack = 0;
         int slot = 2;
+        // Octal bit address of the life-bit word; empty leaves the life bit off.
+        std::string lifeBitAddress;
     };
 
     explicit PlcServerChannel(const Options& options);

@@ -308,3 +308,23 @@ TEST(S7Scripted, UnansweredWriteFailsAfterTheReceiveTimeout)
     const std::size_t reads = readItems(peer).size();
     EXPECT_TRUE(PlcServerChannel::waitUntil([&] { return readItems(peer).size() > reads + 2; }));
 }
+
+TEST(S7Scripted, LifeBitWordGoesToTheDefaultDatablock)
+{
+    S7ScriptedPeer peer;
+    PlcServerChannel::Options options;
+    options.protocol = PLC_PROTOCOL_SIEMENS_S7_ISO_ON_TCP;
+    options.port = peer.port();
+    options.defaultDatablock = 3;
+    options.lifeBitAddress = "200"; // bit 128: DB3.DBW16
+    PlcServerChannel channel(options);
+    ASSERT_TRUE(channel.ready());
+    channel->pollAddIntegerVariable(PLC_AREA_DEFAULT, 0, 0, 0);
+    channel->pollStart();
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return !peer.requestsOf(0x05).empty(); }));
+    const Bytes write = peer.requestsOf(0x05).front();
+    EXPECT_EQ((write[25] << 8 | write[26]), 3);
+    EXPECT_EQ((write[28] << 16 | write[29] << 8 | write[30]), 16 * 8);
+    EXPECT_EQ(write.size(), 37u); // two data bytes
+    EXPECT_TRUE(PlcServerChannel::waitUntil([&] { return (peer.data('D', 3, 17, 1)[0] & 1) != 0; }));
+}
