@@ -21,6 +21,11 @@ cd "$dir"
 # Debian's Node headers instead of a download; compile instead of fetching a prebuilt binary.
 export npm_config_nodedir=/usr
 export npm_config_build_from_source=true
+# Give up soon when the registry is out of reach instead of retrying for minutes.
+export npm_config_fetch_retries=2
+export npm_config_fetch_retry_mintimeout=2000
+export npm_config_fetch_retry_maxtimeout=10000
+export npm_config_fetch_timeout=60000
 if npm ci --no-audit --no-fund --loglevel=error; then
     cp package-lock.json .installed
     exit 0
