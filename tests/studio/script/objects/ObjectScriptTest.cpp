@@ -3,6 +3,7 @@
 #include "platform/WinTypes.h"
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TScriptedInteraction.h"
+#include "studio/objects/TTextObject.h"
 #include "studio/script/TScriptSymbol.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,30 @@ TEST(ObjectScript, objectsGoneOrOfOtherKindsReadZeroAndIgnoreWrites)
     ASSERT_TRUE(p.frame->objectScript().compile(*p.frame));
     p.frame->objectScript().run(*p.frame);
     EXPECT_TRUE(p.frame->writes.empty());
+}
+
+TEST(ObjectScript, textObjectRunsItsScriptOncePerCycleOnlyOnARunningPage)
+{
+    Page p;
+    TScriptedInteraction interaction;
+    auto* label = new TTextObject(p.page, 0, 0);
+    label->setScript("$ lamp.intValue = firstScan * 10 + pulse1Hz; $ enable = firstScan;");
+    ASSERT_TRUE(label->compileScript());
+    p.page->setFirstScan(true);
+    p.page->setPulse1Hz(true);
+    for (int channel = 0; channel < 8; ++channel)
+        label->scriptCycle(channel, nullptr, 2);
+    EXPECT_EQ(p.lamp->writes, (Writes{{keyword_intValue, 11}}));
+    EXPECT_TRUE(label->isEnabled());
+
+    p.page->setFirstScan(false);
+    p.page->setPulse1Hz(false);
+    label->scriptCycle(0, nullptr, 1); // designer: scripts stay still
+    EXPECT_EQ(p.lamp->writes.size(), 1u);
+    label->scriptCycle(0, nullptr, 0);
+    EXPECT_EQ(p.lamp->writes, (Writes{{keyword_intValue, 11}, {keyword_intValue, 0}}));
+    EXPECT_FALSE(label->isEnabled());
+    EXPECT_TRUE(interaction.messages().empty());
 }
 
 } // namespace
