@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -70,6 +71,9 @@ TDesignerWindow::TDesignerWindow(const QStringList& arguments, const std::string
     buildShortcuts();
     setMinimumWidth(smallestWidth);
     setGeometry(64, 64, 800, 640);
+    // The client area gets its real size now, before it is shown: a page loaded below takes
+    // its scroller range from it.
+    layout()->activate();
 
     // Start-up order: settings path, grid, device settings, the page, then the page defaults.
     settingsPath_ = settingsPath.empty() ? TSettingsFile::locate() : settingsPath;
@@ -80,8 +84,12 @@ TDesignerWindow::TDesignerWindow(const QStringList& arguments, const std::string
         openFile(arguments.front());
     else
         newPage();
-    if (page_)
+    // Only the page that exists now takes the stored LED size; later pages start at 1.
+    if (page_) {
+        if (const auto size = TSettingsFile::readLedDefaultSize(settingsPath_))
+            page_->setLedDefaultSize(*size);
         TSettingsFile::customColours() = TSettingsFile::readCustomColours(settingsPath_);
+    }
     updateCaption();
 }
 

@@ -377,6 +377,12 @@ void TPanelPage::setShowBackgroundImage(bool show)
     update();
 }
 
+void TPanelPage::setLedDefaultSize(int size)
+{
+    if (size == 1 || size == 2)
+        ledDefaultSize_ = size;
+}
+
 IDatabaseServer* TPanelPage::serverForChannel(int channel) const
 {
     return channel >= 0 && channel < channelCount ? servers_[std::size_t(channel)] : nullptr;

@@ -145,6 +145,9 @@ public:
     void setFirstScan(bool on) { firstScan_ = on; }
     bool pulse1Hz() const { return pulse1Hz_; }
     void setPulse1Hz(bool on) { pulse1Hz_ = on; }
+    // Size type of new LEDs: 1 (12 pixels) or 2 (16 pixels); other values are ignored.
+    int ledDefaultSize() const { return ledDefaultSize_; }
+    void setLedDefaultSize(int size);
 
     // --- component servers of a test run; none outside it
     IDatabaseServer* serverForChannel(int channel) const;
@@ -236,6 +239,7 @@ private:
     bool showBackgroundImage_ = true;
     bool firstScan_ = false;
     bool pulse1Hz_ = false;
+    int ledDefaultSize_ = 1;
     std::array<IDatabaseServer*, channelCount> servers_{};
 
     QPoint scrollPosition_;

@@ -3,6 +3,7 @@
 #include "studio/designer/TToolbar.h"
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TScriptedInteraction.h"
+#include "studio/document/TSettingsFile.h"
 #include "studio/document/TWindowMessage.h"
 #include "studio/objects/TTextObject.h"
 
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,36 @@ TEST_F(DesignerWindow, LayoutCaptionAndPlacement)
     const QWidget* client = w.centralWidget();
     EXPECT_EQ(w.toolbar()->geometry(), QRect(0, 0, client->width(), 31));
     EXPECT_EQ(w.page()->geometry(), QRect(0, 31, client->width(), client->height() - 31));
+}
+
+// The scroller range of a page from the command line comes from the window's real client area,
+// not from the size the client has before the window is first shown.
+TEST_F(DesignerWindow, OpenedPageScrollsExactlyToItsEdges)
+{
+    QString name;
+    {
+        TDesignerWindow w({}, settings());
+        w.page()->setPageSize(1200, 900);
+        scripted.answerFile(path("big.vtn"));
+        ASSERT_TRUE(w.saveAs());
+        name = path("big.vtn");
+    }
+    TDesignerWindow w({name}, settings());
+    const TPanelPage* page = w.page();
+    QSize bars;
+    for (const QScrollBar* bar : page->findChildren<QScrollBar*>()) {
+        if (bar->orientation() == Qt::Vertical)
+            bars.setWidth(bar->sizeHint().width());
+        else
+            bars.setHeight(bar->sizeHint().height());
+    }
+    const QPoint expected((1200 - (page->width() - bars.width())) / 10,
+                          (900 - (page->height() - bars.height())) / 10);
+    EXPECT_EQ(page->scrollRange(), expected);
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(page->geometry().size(), w.centralWidget()->size() - QSize(0, 31));
+    EXPECT_EQ(page->scrollRange(), expected);
 }
 
 TEST_F(DesignerWindow, ObjectsFindTheWindowsValueTextCache)
@@ -261,6 +293,28 @@ TEST_F(DesignerWindow, CommandLineAndOpen)
     EXPECT_TRUE(w.page()->objects().empty());
     EXPECT_EQ(w.windowTitle(), "HMI Korvo Studio - unnamed");
     EXPECT_FALSE(scripted.messages().empty());
+}
+
+TEST_F(DesignerWindow, LedDefaultSizeReachesOnlyTheStartUpPage)
+{
+    const QString page = savedPage("led.vtn");
+    struct Case {
+        const char* stored;
+        int expected;
+    };
+    for (const Case c : {Case{"2", 2}, Case{"3", 1}, Case{"0", 1}}) {
+        TSettingsFile::writeInt(settings(), "LED Object", "Default size", std::atoi(c.stored));
+        for (const QStringList& arguments : {QStringList{}, QStringList{page}}) {
+            TDesignerWindow w(arguments, settings());
+            EXPECT_EQ(w.page()->ledDefaultSize(), c.expected) << c.stored;
+            // Pages set up later start at 1 whatever the file says.
+            w.runCommand(fileNew);
+            EXPECT_EQ(w.page()->ledDefaultSize(), 1);
+            scripted.answerFile(page);
+            w.runCommand(fileOpen);
+            EXPECT_EQ(w.page()->ledDefaultSize(), 1);
+        }
+    }
 }
 
 TEST_F(DesignerWindow, CommandsStopATestRunExceptAbout)

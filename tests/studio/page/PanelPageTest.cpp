@@ -53,6 +53,7 @@ TEST(PanelPageTest, NewPageDefaults)
     EXPECT_TRUE(page.showBackgroundImage());
     EXPECT_FALSE(page.firstScan());
     EXPECT_FALSE(page.pulse1Hz());
+    EXPECT_EQ(page.ledDefaultSize(), 1);
     EXPECT_EQ(page.title(), "panel");
     EXPECT_EQ(page.scrollRange(), QPoint(164, 148));
     EXPECT_EQ(page.scrollPosition(), QPoint(0, 0));
