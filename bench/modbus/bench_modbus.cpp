@@ -2,7 +2,7 @@
 // library, poll interval 0) and of a libmodbus client, both against one libmodbus server.
 //   bench_modbus [seconds per read measurement, default 3] [writes, default 200]
 #include "ModbusPeerProcess.h"
-#include "ModbusServerChannel.h"
+#include "PlcServerChannel.h"
 
 #include <modbus.h>
 
@@ -36,10 +36,10 @@ struct Figures {
 };
 
 bool measureOurs(int port, double seconds, int writes, Figures& f) {
-    ModbusServerChannel::Options options;
+    PlcServerChannel::Options options;
     options.protocol = PLC_PROTOCOL_MODBUS_TCP_CLASS0;
     options.port = port;
-    ModbusServerChannel channel(options);
+    PlcServerChannel channel(options);
     if (!channel.ready())
         return false;
     channel->setModbusMaxBlockSize(blockRegisters);
@@ -47,15 +47,15 @@ bool measureOurs(int port, double seconds, int writes, Figures& f) {
         channel->pollAddIntegerVariable(PLC_AREA_DEFAULT, 0, r, 0);
     channel->setPollInterval(0);
     channel->pollStart();
-    if (!ModbusServerChannel::waitUntil(
-            [&] { return channel.validInt16(PLC_AREA_DEFAULT, blockRegisters - 1); }))
+    if (!PlcServerChannel::waitUntil(
+            [&] { return channel.validInt16(PLC_AREA_DEFAULT, 0, blockRegisters - 1); }))
         return false;
 
-    const int pollsBefore = channel.readRegister(PLC_AREA_DEFAULT, 0xFC10);
+    const int pollsBefore = channel.readRegister(PLC_AREA_DEFAULT, 0, 0xFC10);
     const double cpuBefore = cpuSeconds();
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    const int polls = channel.readRegister(PLC_AREA_DEFAULT, 0xFC10) - pollsBefore;
+    const int polls = channel.readRegister(PLC_AREA_DEFAULT, 0, 0xFC10) - pollsBefore;
     const double elapsed = secondsSince(start);
     f.readsPerSecond = polls / elapsed;
     f.registersPerSecond = f.readsPerSecond * blockRegisters;
@@ -65,7 +65,7 @@ bool measureOurs(int port, double seconds, int writes, Figures& f) {
     const double writeCpuBefore = cpuSeconds();
     const auto writeStart = Clock::now();
     for (int i = 0; i < writes; ++i)
-        if (!channel.writeInt16(PLC_AREA_DEFAULT, 200, i))
+        if (!channel.writeInt16(PLC_AREA_DEFAULT, 0, 200, i))
             return false;
     f.writeRoundTrip = secondsSince(writeStart) * 1e3 / writes;
     f.cpuPerWrite = (cpuSeconds() - writeCpuBefore) * 1e6 / writes;

@@ -1,7 +1,7 @@
 // The Modbus drivers against a peer whose every answer the test writes: request bytes, plans on
 // the wire, malformed and stale answers, split answers and time-outs.
 #include "ModbusScriptedPeer.h"
-#include "ModbusServerChannel.h"
+#include "PlcServerChannel.h"
 
 #include "plcvar/drivers/modbus/PlcProtocolDriverModbusRTUClass1.h"
 
@@ -35,8 +35,8 @@ std::vector<Bytes> echoAddresses(const Bytes& request, Framing framing) {
     return {ModbusScriptedPeer::rtuAnswer(request[0], pdu)};
 }
 
-ModbusServerChannel::Options tcpOptions(const ModbusScriptedPeer& peer, int protocol) {
-    ModbusServerChannel::Options options;
+PlcServerChannel::Options tcpOptions(const ModbusScriptedPeer& peer, int protocol) {
+    PlcServerChannel::Options options;
     options.protocol = protocol;
     options.port = peer.port();
     return options;
@@ -67,7 +67,7 @@ TEST(ModbusScriptedDriver, PlansOnTheWireFollowBlockSizeAndOptimizer) {
     };
     for (const Case& c : cases) {
         ModbusScriptedPeer peer(Framing::mbap, [](const Bytes& r) { return echoAddresses(r, Framing::mbap); });
-        ModbusServerChannel channel(tcpOptions(peer, PLC_PROTOCOL_MODBUS_TCP_CLASS0));
+        PlcServerChannel channel(tcpOptions(peer, PLC_PROTOCOL_MODBUS_TCP_CLASS0));
         ASSERT_TRUE(channel.ready()) << c.name;
         channel->setModbusMaxBlockSize(c.blockSize);
         channel->setModbusMaxBlockSize(126);  // refused: the size stays
@@ -80,15 +80,15 @@ TEST(ModbusScriptedDriver, PlansOnTheWireFollowBlockSizeAndOptimizer) {
         const std::vector<std::pair<int, int>> firstCycle(seen.begin(), seen.begin() + static_cast<long>(c.blocks.size()));
         EXPECT_EQ(firstCycle, c.blocks) << c.name;
         for (int r : c.marks) {
-            EXPECT_TRUE(channel.validInt16(regs, r)) << c.name << " register " << r;
-            EXPECT_EQ(channel.readRegister(regs, r), r) << c.name;
+            EXPECT_TRUE(channel.validInt16(regs, 0, r)) << c.name << " register " << r;
+            EXPECT_EQ(channel.readRegister(regs, 0, r), r) << c.name;
         }
     }
 }
 
 TEST(ModbusScriptedDriver, RequestBytesCarryMbapAndIncreasingTransactionIds) {
     ModbusScriptedPeer peer(Framing::mbap, [](const Bytes& r) { return echoAddresses(r, Framing::mbap); });
-    ModbusServerChannel channel(tcpOptions(peer, PLC_PROTOCOL_MODBUS_TCP_CLASS1));
+    PlcServerChannel channel(tcpOptions(peer, PLC_PROTOCOL_MODBUS_TCP_CLASS1));
     ASSERT_TRUE(channel.ready());
     channel->pollAddIntegerVariable(regs, 0, 0x1234, 7);
     channel->pollStart();
@@ -100,8 +100,8 @@ TEST(ModbusScriptedDriver, RequestBytesCarryMbapAndIncreasingTransactionIds) {
 
     // Function code 6 on class 1: one twelve-byte request.
     channel->setEnableFC06State(1);
-    ASSERT_TRUE(ModbusServerChannel::waitUntil([&] { return channel.validInt16(regs, 0x1234, 7); }));
-    ASSERT_TRUE(channel.writeInt16(regs, 0x0102, 0xBEEF, 7));
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel.validInt16(regs, 0, 0x1234, 7); }));
+    ASSERT_TRUE(channel.writeInt16(regs, 0, 0x0102, 0xBEEF, 7));
     bool found = false;
     for (const Bytes& r : peer.requests())
         if (r.size() == 12 && r[7] == 6) {
@@ -109,7 +109,7 @@ TEST(ModbusScriptedDriver, RequestBytesCarryMbapAndIncreasingTransactionIds) {
             found = true;
         }
     EXPECT_TRUE(found);
-    EXPECT_EQ(channel.readRegister(regs, 0x0102, 7), 0xBEEF);  // a write delivers its value
+    EXPECT_EQ(channel.readRegister(regs, 0, 0x0102, 7), 0xBEEF);  // a write delivers its value
 }
 
 TEST(ModbusScriptedDriver, StaleAndSplitAnswersAreSortedOut) {
@@ -124,13 +124,13 @@ TEST(ModbusScriptedDriver, StaleAndSplitAnswersAreSortedOut) {
                                   Bytes(good.begin() + 3, good.begin() + 9),
                                   Bytes(good.begin() + 9, good.end())};
     });
-    ModbusServerChannel channel(tcpOptions(peer, PLC_PROTOCOL_MODBUS_TCP_CLASS0));
+    PlcServerChannel channel(tcpOptions(peer, PLC_PROTOCOL_MODBUS_TCP_CLASS0));
     ASSERT_TRUE(channel.ready());
     channel->pollAddIntegerVariable(regs, 0, 300, 0);
     channel->pollStart();
-    ASSERT_TRUE(ModbusServerChannel::waitUntil([&] { return channel.validInt16(regs, 300); }));
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel.validInt16(regs, 0, 300); }));
     ASSERT_TRUE(peer.waitForRequests(3));
-    EXPECT_EQ(channel.readRegister(regs, 300), 300);
+    EXPECT_EQ(channel.readRegister(regs, 0, 300), 300);
     EXPECT_EQ(peer.connections(), 1);  // no time-out, no reset
 }
 
@@ -142,53 +142,53 @@ TEST(ModbusScriptedDriver, WrongByteCountTimesOutAndResetsTheLink) {
                                                                         : std::vector<int>{10, 11, 12, 13, 14});
         return std::vector<Bytes>{ModbusScriptedPeer::mbapAnswer(request, pdu)};
     });
-    ModbusServerChannel channel(tcpOptions(peer, PLC_PROTOCOL_MODBUS_TCP_CLASS0));
+    PlcServerChannel channel(tcpOptions(peer, PLC_PROTOCOL_MODBUS_TCP_CLASS0));
     ASSERT_TRUE(channel.ready());
     for (int r = 0; r < 5; r += 4)
         channel->pollAddIntegerVariable(regs, 0, r, 0);
     const auto start = std::chrono::steady_clock::now();
     channel->pollStart();
-    ASSERT_TRUE(ModbusServerChannel::waitUntil([&] { return channel.validInt16(regs, 4); }, 8000));
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel.validInt16(regs, 0, 4); }, 8000));
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(2900));
-    EXPECT_EQ(channel.readRegister(regs, 0), 10);
-    EXPECT_EQ(channel.readRegister(regs, 4), 14);
+    EXPECT_EQ(channel.readRegister(regs, 0, 0), 10);
+    EXPECT_EQ(channel.readRegister(regs, 0, 4), 14);
     EXPECT_EQ(peer.connections(), 2);
-    EXPECT_GE(channel.readRegister(regs, 0xFF05), 1);  // the link counted the disconnection
+    EXPECT_GE(channel.readRegister(regs, 0, 0xFF05), 1);  // the link counted the disconnection
 }
 
 TEST(ModbusScriptedDriver, AnUnansweredWriteFailsAfterTheTimeout) {
     ModbusScriptedPeer peer(Framing::mbap, [](const Bytes& request) {
         return request[7] == 16 ? std::vector<Bytes>{} : echoAddresses(request, Framing::mbap);
     });
-    ModbusServerChannel channel(tcpOptions(peer, PLC_PROTOCOL_MODBUS_TCP_CLASS0));
+    PlcServerChannel channel(tcpOptions(peer, PLC_PROTOCOL_MODBUS_TCP_CLASS0));
     ASSERT_TRUE(channel.ready());
     channel->pollAddIntegerVariable(regs, 0, 2, 0);
     channel->pollStart();
-    ASSERT_TRUE(ModbusServerChannel::waitUntil([&] { return channel.validInt16(regs, 2); }));
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel.validInt16(regs, 0, 2); }));
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(channel.writeInt16(regs, 2, 99));
+    EXPECT_FALSE(channel.writeInt16(regs, 0, 2, 99));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2900));
-    EXPECT_EQ(channel.readRegister(regs, 2), 2);  // the cache keeps the polled value
+    EXPECT_EQ(channel.readRegister(regs, 0, 2), 2);  // the cache keeps the polled value
     // The link was reset and polling goes on.
-    ASSERT_TRUE(ModbusServerChannel::waitUntil([&] { return peer.connections() == 2; }));
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return peer.connections() == 2; }));
 }
 
 TEST(ModbusScriptedDriver, RtuFramesAreByteExact) {
     ModbusScriptedPeer peer(Framing::rtu, [](const Bytes& r) { return echoAddresses(r, Framing::rtu); });
-    ModbusServerChannel channel(tcpOptions(peer, PLC_PROTOCOL_MODBUS_RTU_CLASS1));
+    PlcServerChannel channel(tcpOptions(peer, PLC_PROTOCOL_MODBUS_RTU_CLASS1));
     ASSERT_TRUE(channel.ready());
     for (int r = 0; r < 10; ++r)
         channel->pollAddIntegerVariable(regs, 0, r, 0);
     channel->pollStart();
     ASSERT_TRUE(peer.waitForRequests(1));
     EXPECT_EQ(peer.requests()[0], (Bytes{0x01, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xC5, 0xCD}));
-    ASSERT_TRUE(ModbusServerChannel::waitUntil([&] { return channel.validInt16(regs, 9); }));
-    EXPECT_EQ(channel.readRegister(regs, 9), 9);
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel.validInt16(regs, 0, 9); }));
+    EXPECT_EQ(channel.readRegister(regs, 0, 9), 9);
 
     // Function code 6 is accepted as a setting but single registers still go with function 16.
     channel->setEnableFC06State(1);
-    ASSERT_TRUE(channel.writeInt16(regs, 3, 0x0A0B));
+    ASSERT_TRUE(channel.writeInt16(regs, 0, 3, 0x0A0B));
     const Bytes body = {0x01, 0x10, 0x00, 0x03, 0x00, 0x01, 0x02, 0x0A, 0x0B};
     Bytes expected = body;
     const std::uint16_t crc = PlcProtocolDriverModbusRTUClass1::crc16(body.data(), 9);
@@ -208,44 +208,44 @@ TEST(ModbusScriptedDriver, RtuBadCrcTimesOutTheDeviceAndKeepsTheLinkWhenAsked) {
             answer[0].back() ^= 0xFF;
         return answer;
     });
-    ModbusServerChannel channel(tcpOptions(peer, PLC_PROTOCOL_MODBUS_RTU_CLASS1));
+    PlcServerChannel channel(tcpOptions(peer, PLC_PROTOCOL_MODBUS_RTU_CLASS1));
     ASSERT_TRUE(channel.ready());
     channel->setDisconnectOnRxTimeout(0);
     channel->pollAddIntegerVariable(regs, 0, 5, 1);
     channel->pollAddIntegerVariable(regs, 0, 6, 2);
     channel->pollStart();
-    ASSERT_TRUE(ModbusServerChannel::waitUntil([&] { return channel.validInt16(regs, 5, 1); }));
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel.validInt16(regs, 0, 5, 1); }));
     const std::size_t before = peer.requests().size();
     // After the 3000 ms time-out polling goes on over the same connection.
-    ASSERT_TRUE(ModbusServerChannel::waitUntil([&] { return peer.requests().size() >= before + 2; }, 6000));
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return peer.requests().size() >= before + 2; }, 6000));
     EXPECT_EQ(peer.connections(), 1);
-    EXPECT_FALSE(channel.validInt16(regs, 6, 2));
-    EXPECT_TRUE(channel.validInt16(regs, 5, 1));
-    EXPECT_EQ(channel.readRegister(regs, 0xFC40), 0b10);  // enabled and answered: unit 1 only
-    EXPECT_EQ(channel.readRegister(regs, 0xFC00), 1);
+    EXPECT_FALSE(channel.validInt16(regs, 0, 6, 2));
+    EXPECT_TRUE(channel.validInt16(regs, 0, 5, 1));
+    EXPECT_EQ(channel.readRegister(regs, 0, 0xFC40), 0b10);  // enabled and answered: unit 1 only
+    EXPECT_EQ(channel.readRegister(regs, 0, 0xFC00), 1);
     EXPECT_EQ(channel.lastWriteError(), "Modbus response timeout");
 
     // A write to the silent unit fails with the same text.
-    EXPECT_FALSE(channel.writeInt16(regs, 6, 1, 2));
+    EXPECT_FALSE(channel.writeInt16(regs, 0, 6, 1, 2));
     EXPECT_EQ(channel.lastWriteError(), "Modbus response timeout");
     EXPECT_EQ(peer.connections(), 1);
 }
 
 TEST(ModbusScriptedDriver, RtuDisabledDevicesAreNeverPolledNorValid) {
     ModbusScriptedPeer peer(Framing::rtu, [](const Bytes& r) { return echoAddresses(r, Framing::rtu); });
-    ModbusServerChannel channel(tcpOptions(peer, PLC_PROTOCOL_MODBUS_RTU_CLASS1));
+    PlcServerChannel channel(tcpOptions(peer, PLC_PROTOCOL_MODBUS_RTU_CLASS1));
     ASSERT_TRUE(channel.ready());
-    EXPECT_EQ(channel.readRegister(regs, 0xFC00), 0);  // no device has answered yet
+    EXPECT_EQ(channel.readRegister(regs, 0, 0xFC00), 0);  // no device has answered yet
     channel->pollAddIntegerVariable(regs, 0, 5, 1);
     channel->pollAddIntegerVariable(regs, 0, 5, 17);
     channel->pollStart();
-    ASSERT_TRUE(ModbusServerChannel::waitUntil(
-        [&] { return channel.validInt16(regs, 5, 1) && channel.validInt16(regs, 5, 17); }));
-    ASSERT_TRUE(channel.writeInt16(regs, 0xFC30, 0));  // devices 0 to 15 off
-    EXPECT_EQ(channel.readRegister(regs, 0xFC30), 0);
-    EXPECT_EQ(channel.readRegister(regs, 0xFC31), 0xFFFF);
-    EXPECT_FALSE(channel.validInt16(regs, 5, 1));
-    EXPECT_TRUE(channel.validInt16(regs, 5, 17));
+    ASSERT_TRUE(PlcServerChannel::waitUntil(
+        [&] { return channel.validInt16(regs, 0, 5, 1) && channel.validInt16(regs, 0, 5, 17); }));
+    ASSERT_TRUE(channel.writeInt16(regs, 0, 0xFC30, 0));  // devices 0 to 15 off
+    EXPECT_EQ(channel.readRegister(regs, 0, 0xFC30), 0);
+    EXPECT_EQ(channel.readRegister(regs, 0, 0xFC31), 0xFFFF);
+    EXPECT_FALSE(channel.validInt16(regs, 0, 5, 1));
+    EXPECT_TRUE(channel.validInt16(regs, 0, 5, 17));
     const std::size_t before = peer.requests().size();
     ASSERT_TRUE(peer.waitForRequests(before + 5));
     const auto requests = peer.requests();
@@ -255,19 +255,19 @@ TEST(ModbusScriptedDriver, RtuDisabledDevicesAreNeverPolledNorValid) {
 
 TEST(ModbusScriptedDriver, ThirtyTwoBitRegistersStringsAndDesignations) {
     ModbusScriptedPeer peer(Framing::mbap, [](const Bytes& r) { return echoAddresses(r, Framing::mbap); });
-    ModbusServerChannel::Options options = tcpOptions(peer, PLC_PROTOCOL_MODBUS_TCP_CLASS1);
+    PlcServerChannel::Options options = tcpOptions(peer, PLC_PROTOCOL_MODBUS_TCP_CLASS1);
     options.use32bitReg = true;
-    ModbusServerChannel channel(options);
+    PlcServerChannel channel(options);
     ASSERT_TRUE(channel.ready());
     channel->pollAddDoubleIntegerVariable(regs, 0, 10, 0);  // one 32-bit register below 512
     channel->pollAddStringVariable(regs, 0, 0x4142, 4, 0);  // registers hold "AB", "AC", "AD"
     channel->pollStart();
-    ASSERT_TRUE(ModbusServerChannel::waitUntil([&] {
-        return channel.validInt32(regs, 10) && channel.validInt16(regs, 0x4144);
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] {
+        return channel.validInt32(regs, 0, 10) && channel.validInt16(regs, 0, 0x4144);
     }));
     // Two words asked for the one register; the second word is the high half.
     EXPECT_EQ(readBlocks(peer, Framing::mbap)[0], (std::pair<int, int>{10, 2}));
-    EXPECT_EQ(channel.readDouble(regs, 10), (11 << 16) | 10);
+    EXPECT_EQ(channel.readDouble(regs, 0, 10), (11 << 16) | 10);
     char text[256] = {};
     channel->readString(regs, 0, 0x4142, 4, 0, 0, text);
     EXPECT_STREQ(text, "ABAC");
@@ -297,26 +297,26 @@ TEST(ModbusScriptedDriver, UnitChangeAndReadExceptions) {
             return std::vector<Bytes>{ModbusScriptedPeer::mbapAnswer(request, {0x83, 2})};
         return echoAddresses(request, Framing::mbap);
     });
-    ModbusServerChannel channel(tcpOptions(peer, PLC_PROTOCOL_MODBUS_TCP_CLASS0));
+    PlcServerChannel channel(tcpOptions(peer, PLC_PROTOCOL_MODBUS_TCP_CLASS0));
     ASSERT_TRUE(channel.ready());
     channel->setModbusOptimizerState(0);
     channel->pollAddIntegerVariable(regs, 0, 7, 0);
     channel->pollStart();
-    ASSERT_TRUE(ModbusServerChannel::waitUntil([&] { return channel.readRegister(regs, 0xFC18) == 2; }));
-    EXPECT_EQ(channel.readRegister(regs, 0xFC19), 0x83);
-    EXPECT_FALSE(channel.validInt16(regs, 7));
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel.readRegister(regs, 0, 0xFC18) == 2; }));
+    EXPECT_EQ(channel.readRegister(regs, 0, 0xFC19), 0x83);
+    EXPECT_FALSE(channel.validInt16(regs, 0, 7));
     EXPECT_EQ(peer.connections(), 1);  // an exception ends the poll, no time-out
 
     channel->pollAddIntegerVariable(regs, 0, 1, 0);
     channel->pollStart();
-    ASSERT_TRUE(ModbusServerChannel::waitUntil([&] { return channel.validInt16(regs, 1); }));
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel.validInt16(regs, 0, 1); }));
 
-    ASSERT_TRUE(channel.writeInt16(regs, 0xFC06, 5));
-    ASSERT_TRUE(ModbusServerChannel::waitUntil([&] { return channel.readRegister(regs, 0xFC05) == 5; }));
+    ASSERT_TRUE(channel.writeInt16(regs, 0, 0xFC06, 5));
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel.readRegister(regs, 0, 0xFC05) == 5; }));
     const std::size_t before = peer.requests().size();
     ASSERT_TRUE(peer.waitForRequests(before + 2));
     EXPECT_EQ(peer.requests().back()[6], 5);
-    ASSERT_TRUE(ModbusServerChannel::waitUntil([&] { return channel.validInt16(regs, 1); }));
-    EXPECT_FALSE(channel.writeInt16(regs, 0xFC06, 256));  // units are 1 to 255
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel.validInt16(regs, 0, 1); }));
+    EXPECT_FALSE(channel.writeInt16(regs, 0, 0xFC06, 256));  // units are 1 to 255
     EXPECT_EQ(peer.connections(), 1);
 }

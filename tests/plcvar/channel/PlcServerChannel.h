@@ -20,6 +20,8 @@ public:
         int slot = 2;
         // Octal bit address of the life-bit word; empty leaves the life bit off.
         std::string lifeBitAddress;
+        bool use32bitReg = false;
+        bool useWordSwap = false;
     };
 
     explicit PlcServerChannel(const Options& options);
@@ -31,20 +33,21 @@ public:
     bool ready() const { return noticed.load(); }
     IDatabaseServer* operator->() const { return server; }
 
-    int readRegister(int area, int db, int address) const;
-    int readDouble(int area, int db, int address) const;
+    // device is the Modbus unit; 0 is the channel's own.
+    int readRegister(int area, int db, int address, int device = 0) const;
+    int readDouble(int area, int db, int address, int device = 0) const;
     int readByte(int area, int db, int address) const;
-    bool readBoolean(int area, int db, int bitAddress) const;
+    bool readBoolean(int area, int db, int bitAddress, int device = 0) const;
     std::string readString(int area, int db, int address, int maxLength) const;
-    bool validInt16(int area, int db, int address) const;
-    bool validInt32(int area, int db, int address) const;
+    bool validInt16(int area, int db, int address, int device = 0) const;
+    bool validInt32(int area, int db, int address, int device = 0) const;
     bool validByte(int area, int db, int address) const;
-    bool validBoolean(int area, int db, int bitAddress) const;
-    bool writeInt16(int area, int db, int address, int value) const;
-    bool writeInt32(int area, int db, int address, int value) const;
-    bool writeFloat(int area, int db, int address, float value) const;
+    bool validBoolean(int area, int db, int bitAddress, int device = 0) const;
+    bool writeInt16(int area, int db, int address, int value, int device = 0) const;
+    bool writeInt32(int area, int db, int address, int value, int device = 0) const;
+    bool writeFloat(int area, int db, int address, float value, int device = 0) const;
     bool writeByte(int area, int db, int address, int value) const;
-    bool writeBoolean(int area, int db, int bitAddress, bool state) const;
+    bool writeBoolean(int area, int db, int bitAddress, bool state, int device = 0) const;
     std::string lastWriteError() const;
 
     // Polls condition every 5 ms for up to timeoutMs.

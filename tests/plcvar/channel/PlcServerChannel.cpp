@@ -26,7 +26,8 @@ PlcServerChannel::PlcServerChannel(const Options& options)
     std::string lifeBit = options.lifeBitAddress;
     server->checkConnection_2023q1(PLC_LINK_TCPIP, host, options.port, nullptr, 0, 0,
                                    options.protocol, options.slaveID, options.defaultDatablock,
-                                   lifeBit.empty() ? 0 : 1, lifeBit.data(), 0, 0, 0, options.rack,
+                                   lifeBit.empty() ? 0 : 1, lifeBit.data(), options.use32bitReg ? 1 : 0,
+                                   options.useWordSwap ? 1 : 0, 0, options.rack,
                                    options.slot, ENABLE_ALL, nullptr, nullptr, 0, window);
     server->start();
     waitUntil([this] { return noticed.load(); });
@@ -55,17 +56,17 @@ bool PlcServerChannel::waitUntil(const std::function<bool()>& condition, int tim
     return true;
 }
 
-int PlcServerChannel::readRegister(int area, int db, int address) const
+int PlcServerChannel::readRegister(int area, int db, int address, int device) const
 {
     INT value = -1;
-    server->readRegister(area, db, address, 0, &value);
+    server->readRegister(area, db, address, device, &value);
     return value;
 }
 
-int PlcServerChannel::readDouble(int area, int db, int address) const
+int PlcServerChannel::readDouble(int area, int db, int address, int device) const
 {
     INT value = -1;
-    server->readDoubleRegister(area, db, address, 0, &value);
+    server->readDoubleRegister(area, db, address, device, &value);
     return value;
 }
 
@@ -76,10 +77,10 @@ int PlcServerChannel::readByte(int area, int db, int address) const
     return value;
 }
 
-bool PlcServerChannel::readBoolean(int area, int db, int bitAddress) const
+bool PlcServerChannel::readBoolean(int area, int db, int bitAddress, int device) const
 {
     BYTE value = 0;
-    server->readBoolean(area, db, bitAddress, 0, &value);
+    server->readBoolean(area, db, bitAddress, device, &value);
     return value != 0;
 }
 
@@ -90,17 +91,17 @@ std::string PlcServerChannel::readString(int area, int db, int address, int maxL
     return text;
 }
 
-bool PlcServerChannel::validInt16(int area, int db, int address) const
+bool PlcServerChannel::validInt16(int area, int db, int address, int device) const
 {
     CHAR valid = 0;
-    server->hasValidPolledInt16(area, db, address, 0, &valid);
+    server->hasValidPolledInt16(area, db, address, device, &valid);
     return valid != 0;
 }
 
-bool PlcServerChannel::validInt32(int area, int db, int address) const
+bool PlcServerChannel::validInt32(int area, int db, int address, int device) const
 {
     CHAR valid = 0;
-    server->hasValidPolledInt32(area, db, address, 0, &valid);
+    server->hasValidPolledInt32(area, db, address, device, &valid);
     return valid != 0;
 }
 
@@ -111,31 +112,31 @@ bool PlcServerChannel::validByte(int area, int db, int address) const
     return valid != 0;
 }
 
-bool PlcServerChannel::validBoolean(int area, int db, int bitAddress) const
+bool PlcServerChannel::validBoolean(int area, int db, int bitAddress, int device) const
 {
     CHAR valid = 0;
-    server->hasValidPolledBoolean(area, db, bitAddress, 0, &valid);
+    server->hasValidPolledBoolean(area, db, bitAddress, device, &valid);
     return valid != 0;
 }
 
-bool PlcServerChannel::writeInt16(int area, int db, int address, int value) const
+bool PlcServerChannel::writeInt16(int area, int db, int address, int value, int device) const
 {
     BYTE result = 0;
-    server->writeInt16(area, db, address, value, 0, &result);
+    server->writeInt16(area, db, address, value, device, &result);
     return result != 0;
 }
 
-bool PlcServerChannel::writeInt32(int area, int db, int address, int value) const
+bool PlcServerChannel::writeInt32(int area, int db, int address, int value, int device) const
 {
     BYTE result = 0;
-    server->writeInt32(area, db, address, value, 0, &result);
+    server->writeInt32(area, db, address, value, device, &result);
     return result != 0;
 }
 
-bool PlcServerChannel::writeFloat(int area, int db, int address, float value) const
+bool PlcServerChannel::writeFloat(int area, int db, int address, float value, int device) const
 {
     BYTE result = 0;
-    server->writeFloat(area, db, address, value, 0, &result);
+    server->writeFloat(area, db, address, value, device, &result);
     return result != 0;
 }
 
@@ -146,10 +147,10 @@ bool PlcServerChannel::writeByte(int area, int db, int address, int value) const
     return result != 0;
 }
 
-bool PlcServerChannel::writeBoolean(int area, int db, int bitAddress, bool state) const
+bool PlcServerChannel::writeBoolean(int area, int db, int bitAddress, bool state, int device) const
 {
     BYTE result = 0;
-    server->writeBoolean(area, db, bitAddress, state ? 1 : 0, 0, &result);
+    server->writeBoolean(area, db, bitAddress, state ? 1 : 0, device, &result);
     return result != 0;
 }
 
