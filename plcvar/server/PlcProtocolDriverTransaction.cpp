@@ -166,3 +166,12 @@ void PlcProtocolDriverTransaction::recordCycleTime(std::uint32_t milliseconds, b
     if (updateLongest && milliseconds > longestCycleTime.load())
         longestCycleTime.store(milliseconds);
 }
+
+void PlcProtocolDriverTransaction::planCycleWrapped()
+{
+    const std::uint32_t now = GetTickCount();
+    if (wrappedOnce)
+        recordCycleTime(now - lastWrapTick, true);
+    wrappedOnce = true;
+    lastWrapTick = now;
+}

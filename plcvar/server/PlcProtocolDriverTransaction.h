@@ -71,6 +71,9 @@ protected:
     void countPollAnswer(std::uint32_t receivedBytes);
     // Communication thread: the time between two starts of the plan's first request.
     void recordCycleTime(std::uint32_t milliseconds, bool updateLongest);
+    // Communication thread: the plan cursor went back to its first entry. The first wrap only
+    // notes the time; each later one records the cycle and the longest cycle.
+    void planCycleWrapped();
 
     bool isShuttingDown() const { return shutdownFlag.load() != 0; }
 
@@ -94,6 +97,8 @@ private:
     std::uint32_t pollsThisSecond = 0;
     std::uint32_t bytesThisSecond = 0;
     std::uint64_t elapsedAccumulator = 0;
+    std::uint32_t lastWrapTick = 0;
+    bool wrappedOnce = false;
 
     std::mutex writeLock;
 };

@@ -88,8 +88,6 @@ private:
     int pieceElements = 0;
     bool moreToCome = false;
     std::uint32_t lastElapsed = 0;
-    std::uint32_t lastWrapTick = 0;
-    bool wrappedOnce = false;
     std::uint32_t receivedFrames = 0;
 
     std::atomic<int> pollInterval{0};

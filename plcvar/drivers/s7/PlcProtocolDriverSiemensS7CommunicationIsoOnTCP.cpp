@@ -731,11 +731,7 @@ CommunicationAreaS5FW* PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::nextPlan
     for (int step = 0; step < PLAN_ENTRIES; ++step) {
         if (++cursor > PLAN_ENTRIES) {
             cursor = 1;
-            const DWORD now = GetTickCount();
-            if (wrappedOnce)
-                recordCycleTime(now - lastWrapTick, true);
-            wrappedOnce = true;
-            lastWrapTick = now;
+            planCycleWrapped();
         }
         CommunicationAreaS5FW& entry = requests[static_cast<std::size_t>(cursor)];
         if (entry.enabled.load()) {

@@ -121,8 +121,6 @@ private:
     std::array<CommunicationAreaS5FW, 34> requests;
     std::atomic<int> planCursor{PLAN_ENTRIES};
     std::atomic<int> planSize{0};
-    std::uint32_t lastWrapTick = 0;
-    bool wrappedOnce = false;
 
     std::vector<std::uint8_t> frame;
 };
