@@ -460,8 +460,11 @@ void PlcProtocolDriverCOMLI::receive(PlcConnectionBase& link)
         if (byte < 0)
             return;
         const char c = static_cast<char>(byte);
-        // Header characters are ASCII, so STX there starts a new frame; data bytes are binary.
-        if (c == ComliFrame::STX && receiveText.size() < ComliFrame::HEADER_LENGTH) {
+        // Header characters are ASCII, so STX there starts a new frame; data bytes are binary,
+        // and so is the check sum that ends an acknowledge (slave 7, stamp 1 gives 0x02).
+        const bool acknowledgeSum = receiveText.size() == ComliFrame::ACKNOWLEDGE_LENGTH - 1
+            && receiveText[4] == '1';
+        if (c == ComliFrame::STX && receiveText.size() < ComliFrame::HEADER_LENGTH && !acknowledgeSum) {
             receiveText.assign(1, c);
             expectedLength = 255;
             continue;
@@ -533,11 +536,7 @@ int PlcProtocolDriverCOMLI::nextPendingRecord()
     for (int step = 0; step < PLAN_ENTRIES; ++step) {
         if (++cursor > PLAN_ENTRIES) {
             cursor = 1;
-            const DWORD now = GetTickCount();
-            if (wrappedOnce)
-                recordCycleTime(now - lastWrapTick, true);
-            wrappedOnce = true;
-            lastWrapTick = now;
+            planCycleWrapped();
         }
         const CommunicationAreaComli& record = requests[static_cast<std::size_t>(cursor)];
         if (record.enabled.load() && record.pending.load()) {

@@ -29,12 +29,14 @@ struct Slave {
     PlcSimTcpServer server{slave};
 };
 
-std::unique_ptr<PlcServerChannel> openChannel(const Slave& s, const std::string& lifeBit = {})
+std::unique_ptr<PlcServerChannel> openChannel(const Slave& s, const std::string& lifeBit = {},
+                                              int slaveID = 1)
 {
     PlcServerChannel::Options options;
     options.protocol = PLC_PROTOCOL_COMLI;
     options.port = s.server.port();
     options.lifeBitAddress = lifeBit;
+    options.slaveID = slaveID;
     auto channel = std::make_unique<PlcServerChannel>(options);
     EXPECT_TRUE(channel->ready());
     return channel;
@@ -176,6 +178,24 @@ TEST(ComliDriver, WritesRegistersIOBytesAndSingleBits)
     for (const Case& c : refused) {
         EXPECT_FALSE(c.write());
         EXPECT_EQ(channel->lastWriteError(), c.message);
+    }
+}
+
+TEST(ComliDriver, AcknowledgeEndingInAnSTXIsTaken)
+{
+    // Slave 7's acknowledge of a stamp "1" request has the check sum 0x02.
+    Slave s(7);
+    auto channel = openChannel(s, {}, 7);
+    (*channel)->pollAddIntegerVariable(REG, 0, 0, 0);
+    (*channel)->pollStart();
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel->validInt16(REG, 0, 0); }));
+    // Without polls in between, three writes carry stamps 1 and 2 alternately.
+    (*channel)->pollStop();
+    for (int value = 1; value <= 3; ++value) {
+        const auto started = Clock::now();
+        ASSERT_TRUE(channel->writeInt16(REG, 0, 9, value)) << channel->lastWriteError();
+        EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(2500)) << "write " << value;
+        EXPECT_EQ(s.slave.registerValue(9), value);
     }
 }
 
