@@ -1,86 +1,18 @@
+#include "ChildProcess.h"
+#include "PlcPollTest.h"
 #include "platform/Registry.h"
-#include "tests/platform/TemporaryRegistry.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <chrono>
-#include <csignal>
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 namespace {
-struct Result {
-    int code = -1;
-    std::string output;
-};
-
-// Runs a command line with standard error joined to standard output.
-Result run(const std::string& command)
-{
-    Result result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    std::array<char, 512> buffer;
-    while (fgets(buffer.data(), buffer.size(), pipe) != nullptr)
-        result.output += buffer.data();
-    const int status = pclose(pipe);
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+using PlcPoll = PlcPollTest;
 
 // The pymodbus peer on a free loopback port; it reports each write on its output.
-class ModbusPeer {
+class ModbusPeer : public ChildProcess {
 public:
-    ModbusPeer()
-    {
-        char name[] = "/tmp/plcpoll-peer-XXXXXX";
-        const int fd = mkstemp(name);
-        close(fd);
-        log_ = name;
-        pid_ = fork();
-        if (pid_ == 0) {
-            freopen(log_.c_str(), "w", stdout);
-            execl("/usr/bin/python3", "python3", PYMODBUS_PEER, "--port", "0", "--lifetime", "60", nullptr);
-            _exit(127);
-        }
-        for (int i = 0; i < 100 && port_ == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            const std::string text = output();
-            const auto at = text.find("PORT ");
-            if (at != std::string::npos)
-                port_ = std::stoi(text.substr(at + 5));
-        }
-    }
-    ~ModbusPeer()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        unlink(log_.c_str());
-    }
-    int port() const { return port_; }
-    std::string output() const { return run("cat " + log_).output; }
-
-private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-    std::string log_;
-};
-
-class PlcPoll : public TemporaryRegistry {
-protected:
-    static Result plcpoll(const std::string& arguments) { return run(std::string(PLCPOLL) + " " + arguments); }
-    static void registerServer()
-    {
-        const Result registered = run(std::string(REGSVR) + " -i:user " + MODULE);
-        ASSERT_EQ(registered.code, 0) << registered.output;
-    }
+    ModbusPeer() : ChildProcess({"/usr/bin/python3", PYMODBUS_PEER, "--port", "0", "--lifetime", "60"}, "PORT") {}
 };
 } // namespace
 
