@@ -722,6 +722,23 @@ std::shared_ptr<PlcProtocolDriverBase> PlcVarDatabase::precheckedDriver()
     return nullptr;
 }
 
+bool PlcVarDatabase::writeRegister(int address, int value,
+                                   const std::function<bool(PlcProtocolDriverBase&)>& write)
+{
+    if (address == REG_LINK_TICKS) {
+        linkTicks.store(value);
+        return true;
+    }
+    if (address >= REG_FIRST_LINK)
+        return false;
+    // The driver's own registers need no working exchange.
+    const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
+    if (address >= REG_FIRST_DRIVER && current)
+        return guarded(false, [&] { return write(*current); });
+    const std::shared_ptr<PlcProtocolDriverBase> checked = precheckedDriver();
+    return checked && guarded(false, [&] { return write(*checked); });
+}
+
 bool PlcVarDatabase::writeBoolean(int area, int db, int bitAddress, int state, int device)
 {
     if (isLocalBit(area, bitAddress)) {
@@ -746,19 +763,9 @@ bool PlcVarDatabase::writeInt16(int area, int db, int address, int value, int de
         setLifeBitEnabled(value != 0);
         return true;
     }
-    if (address == REG_LINK_TICKS) {
-        linkTicks.store(value);
-        return true;
-    }
-    if (address >= REG_FIRST_LINK)
-        return false;
-    const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
-    if (address >= REG_FIRST_DRIVER && current)
-        return guarded(false,
-                       [&] { return current->writeInt16(area, db, address, value, device); });
-    const std::shared_ptr<PlcProtocolDriverBase> checked = precheckedDriver();
-    return checked &&
-           guarded(false, [&] { return checked->writeInt16(area, db, address, value, device); });
+    return writeRegister(address, value, [&](PlcProtocolDriverBase& target) {
+        return target.writeInt16(area, db, address, value, device);
+    });
 }
 
 bool PlcVarDatabase::writeInt32(int area, int db, int address, int value, int device)
@@ -772,19 +779,9 @@ bool PlcVarDatabase::writeInt32(int area, int db, int address, int value, int de
         setLifeBitEnabled(value != 0);
         return true;
     }
-    if (address == REG_LINK_TICKS) {
-        linkTicks.store(value);
-        return true;
-    }
-    if (address >= REG_FIRST_LINK)
-        return false;
-    const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
-    if (address >= REG_FIRST_DRIVER && current)
-        return guarded(false,
-                       [&] { return current->writeInt32(area, db, address, value, device); });
-    const std::shared_ptr<PlcProtocolDriverBase> checked = precheckedDriver();
-    return checked &&
-           guarded(false, [&] { return checked->writeInt32(area, db, address, value, device); });
+    return writeRegister(address, value, [&](PlcProtocolDriverBase& target) {
+        return target.writeInt32(area, db, address, value, device);
+    });
 }
 
 bool PlcVarDatabase::writeFloat(int area, int db, int address, float value, int device)

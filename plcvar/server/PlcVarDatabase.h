@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -113,6 +114,9 @@ private:
     // The write precheck: the driver when every test passes, else null with the last write error
     // set.
     std::shared_ptr<PlcProtocolDriverBase> precheckedDriver();
+    // The common tail of the 16- and 32-bit writes: the link tick register, the link's read-only
+    // registers, the driver's registers, then the precheck.
+    bool writeRegister(int address, int value, const std::function<bool(PlcProtocolDriverBase&)>& write);
     void setLastWriteError(const char* text);
     std::shared_ptr<PlcProtocolDriverBase> currentDriver() const;
     // Runs call on the driver when one exists; exceptions from it are ignored.
