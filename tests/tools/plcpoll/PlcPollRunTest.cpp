@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 using PlcPoll = PlcPollTest;
@@ -52,6 +53,38 @@ TEST_F(PlcPoll, ReadsAndWritesAModbusPeer)
     EXPECT_NE(r.output.find("Register:10 = 777 (valid)"), std::string::npos) << r.output;
     EXPECT_NE(peer.output().find("WRITE hr 10 777"), std::string::npos) << peer.output();
     EXPECT_NE(peer.output().find("WRITE co 3 0"), std::string::npos) << peer.output();
+}
+
+TEST_F(PlcPoll, ReadsAndWritesOverEveryModbusFraming)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> peer;
+        const char* protocol;
+    };
+    const Case cases[] = {
+        {"libmodbus, class 0", {MODBUS_PEER_SERVER, "--port", "0", "--lifetime", "60"}, "modbus-tcp-class0"},
+        {"libmodbus, class 1", {MODBUS_PEER_SERVER, "--port", "0", "--lifetime", "60"}, "modbus-tcp-class1"},
+        {"pymodbus, class 0", {"/usr/bin/python3", PYMODBUS_PEER, "--port", "0", "--lifetime", "60"},
+         "modbus-tcp-class0"},
+        {"pymodbus RTU framing", {"/usr/bin/python3", PYMODBUS_PEER, "--framer", "rtu", "--port", "0", "--lifetime", "60"},
+         "modbus-rtu-class1"},
+    };
+    registerServer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildProcess peer(c.peer, "PORT");
+        ASSERT_NE(peer.port(), 0) << peer.output();
+        const std::string common = " --port " + std::to_string(peer.port()) + " --protocol " + c.protocol;
+        Result r = plcpoll(common + " --int Register:2 --once --timeout 8000");
+        EXPECT_EQ(r.code, 0) << r.output;
+        EXPECT_EQ(r.output, "Register:2=7\n");
+        r = plcpoll(common + " --int Register:10 --write Register:10=777 --timeout 3000");
+        EXPECT_EQ(r.code, 0) << r.output;
+        EXPECT_NE(r.output.find("Register:10 = 777 (valid)"), std::string::npos) << r.output;
+        // Both peers report a write as "... address value".
+        EXPECT_NE(peer.output().find(" 10 777"), std::string::npos) << peer.output();
+    }
 }
 
 TEST_F(PlcPoll, RegsvrInstallsAndRemovesThePerUserRegistration)
