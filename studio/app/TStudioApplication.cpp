@@ -4,8 +4,8 @@
 
 TStudioApplication::TStudioApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // No display name: the window system would append it to every caption and message box title.
     setApplicationName(QStringLiteral("HMI Korvo Studio"));
-    setApplicationDisplayName(QStringLiteral("HMI Korvo Studio"));
     setQuitOnLastWindowClosed(true);
 }
 
