@@ -11,10 +11,19 @@
 
 #include <memory>
 
+namespace {
+
+QSize clientSizeFor(const TPanelPage& page, const TPageRenderer::Options& options)
+{
+    return options.clientSize.isEmpty() ? QSize(page.pageWidth(), page.pageHeight())
+                                        : options.clientSize;
+}
+
+}  // namespace
+
 QImage TPageRenderer::render(TPanelPage& page, const Options& options)
 {
-    const QSize size = options.clientSize.isEmpty() ? QSize(page.pageWidth(), page.pageHeight())
-                                                    : options.clientSize;
+    const QSize size = clientSizeFor(page, options);
     QWidget* owner = page.parentWidget();
     std::unique_ptr<QWidget> ownOwner;
     if (!owner) {
@@ -68,6 +77,12 @@ QImage TPageRenderer::renderFile(const std::string& fileName, const Options& opt
         }
         return {};
     }
+    // The window loads into a client of its real size and takes the scroll range from it; do
+    // the same here, so the scroll bars are drawn as there.
+    const QSize size = clientSizeFor(*page, options);
+    owner.resize(size.width(), size.height() + TPanelPage::ownerTopOffset);
+    page->setGeometry(0, TPanelPage::ownerTopOffset, size.width(), size.height());
+    page->setPageSize(page->pageWidth(), page->pageHeight());
     QImage image = render(*page, options);
     page.reset();
     return image;

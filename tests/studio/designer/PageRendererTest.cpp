@@ -5,6 +5,7 @@
 #include "studio/document/TScriptedInteraction.h"
 #include "studio/objects/TTextObject.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -101,6 +102,30 @@ TEST_F(PageRenderer, FilesRenderOrReportWhyNot)
     EXPECT_FALSE(TPageRenderer::renderFileToPng(dir.filePath("none.vtn").toStdString(),
                                                 png.toStdString(), {}, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// The render of a file is the picture the window shows of it, scroll bars included.
+TEST_F(PageRenderer, FileRenderMatchesTheWindow)
+{
+    const QString file = dir.filePath("w.vtn");
+    const std::string settings = dir.filePath("s.ini").toStdString();
+    {
+        TDesignerWindow w({}, settings);
+        block(w.page(), 10, false);
+        w.page()->setPageSize(1000, 900);
+        scripted.answerFile(file);
+        ASSERT_TRUE(w.saveAs());
+    }
+    TDesignerWindow w({file}, settings);
+    w.show();
+    QApplication::processEvents();
+    const QImage shown = w.page()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QString error;
+    const QImage rendered =
+        TPageRenderer::renderFile(file.toStdString(), {w.page()->size(), true}, &error)
+            .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(rendered.size(), shown.size()) << error.toStdString();
+    EXPECT_TRUE(rendered == shown);
 }
 
 }  // namespace
