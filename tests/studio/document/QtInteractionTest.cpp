@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -72,6 +74,20 @@ TEST(QtInteraction, FontsConvertBothWays)
     EXPECT_TRUE(q.underline());
     EXPECT_FALSE(q.italic());
     EXPECT_EQ(TFontMapping::fromQFont(q, f), f) << "fields Qt does not know are kept";
+}
+
+TEST(QtInteraction, UnknownFaceAndZeroHeightGiveAUsableFont)
+{
+    TLogFont f;
+    f.faceName = "No Such Face At All";
+    f.height = 0;
+    const QFont q = TFontMapping::toQFont(f);
+    EXPECT_GT(QFontInfo(q).pointSizeF(), 0.0) << "height 0 is the default size";
+    const QFontInfo shown(q);
+    EXPECT_FALSE(shown.family().isEmpty());
+    EXPECT_NE(shown.family(), QString::fromLatin1(f.faceName.c_str())) << "a face that exists stands in";
+    EXPECT_GT(QFontMetrics(q).height(), 0);
+    EXPECT_GT(QFontMetrics(q).horizontalAdvance(QStringLiteral("Text")), 0);
 }
 
 }  // namespace
