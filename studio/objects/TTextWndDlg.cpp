@@ -69,7 +69,11 @@ void TTextWndDlg::accept()
         const QString id = ui_->idEdit->text().trimmed();
         object_.setNumericId(id.isEmpty() ? -1 : id.toInt());
     }
-    object_.setScript(ui_->scriptEdit->toPlainText().toLatin1().left(256).toStdString());
+    // The edit gives line feeds; scripts end a comment only at a carriage return, so the stored text
+    // keeps the carriage return-line feed pairs it was loaded with.
+    QString script = ui_->scriptEdit->toPlainText();
+    script.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    object_.setScript(script.toLatin1().left(256).toStdString());
     object_.setFields(f);
     QDialog::accept();
 }

@@ -314,6 +314,17 @@ TEST_F(TextObjects, DialogTakesFieldsAndEmptyTextRemovesTheObject)
     EXPECT_TRUE(guard.isNull());
 }
 
+TEST_F(TextObjects, DialogKeepsCarriageReturnsThatEndScriptComments)
+{
+    auto* text = new TTextObject(page, 50, 50);
+    text->setScript("// note\r\n$ show = 1;");
+    {
+        TTextWndDlg dlg(*text, TTextWndDlg::TextKind);
+        dlg.accept();
+    }
+    EXPECT_EQ(text->script(), "// note\r\n$ show = 1;");
+}
+
 TEST_F(TextObjects, DateDialogLeavesTextNameAndIdAlone)
 {
     auto* date = new TDateObject(page, 0, 0);
