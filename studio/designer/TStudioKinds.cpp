@@ -1,7 +1,7 @@
 #include "studio/designer/TStudioKinds.h"
 
-#include "studio/document/TVideoWindow.h"
-#include "studio/objects/TTextObject.h"
+#include "studio/objects/video/TVideoWindow.h"
+#include "studio/objects/text/TTextObject.h"
 
 void TStudioKinds::registerAll()
 {

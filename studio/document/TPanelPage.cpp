@@ -1,11 +1,11 @@
 #include "studio/document/TPanelPage.h"
 
-#include "studio/document/TBackgroundDlg.h"
+#include "studio/designer/dialogs/TBackgroundDlg.h"
 #include "studio/document/TColor.h"
-#include "studio/document/TPanelPropertiesDlg.h"
-#include "studio/document/TPanelSizeDlg.h"
-#include "studio/document/TProtectPanelDlg.h"
-#include "studio/document/TRemoveProtectionDlg.h"
+#include "studio/designer/dialogs/TPanelPropertiesDlg.h"
+#include "studio/designer/dialogs/TPanelSizeDlg.h"
+#include "studio/designer/dialogs/TProtectPanelDlg.h"
+#include "studio/designer/dialogs/TRemoveProtectionDlg.h"
 #include "studio/document/TWindowMessage.h"
 #include "studio/objects/TPanelObject.h"
 

@@ -5,9 +5,9 @@
 #include "studio/document/TScriptedInteraction.h"
 #include "studio/document/TSettingsFile.h"
 #include "studio/document/TWindowMessage.h"
-#include "studio/objects/TTextObject.h"
+#include "studio/objects/text/TTextObject.h"
 
-#include "studio/objects/TTextWndDlg.h"
+#include "studio/objects/text/TTextWndDlg.h"
 #include "ui_TextWndDlg.h"
 #include "ui_AboutDlg.h"
 #include "ui_InformationDlg.h"

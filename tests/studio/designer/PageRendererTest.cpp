@@ -3,7 +3,7 @@
 #include "studio/document/TColor.h"
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TScriptedInteraction.h"
-#include "studio/objects/TTextObject.h"
+#include "studio/objects/text/TTextObject.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -7,8 +7,8 @@
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TPanelStream.h"
 #include "studio/document/TScriptedInteraction.h"
-#include "studio/document/TVideoWindow.h"
-#include "studio/objects/TTextObject.h"
+#include "studio/objects/video/TVideoWindow.h"
+#include "studio/objects/text/TTextObject.h"
 
 #include <QProcess>
 

@@ -1,12 +1,12 @@
 // The OK logic of the page dialogs, driven with scripted answers of the interaction seam.
 #include "tests/studio/objects/TTestObject.h"
 
-#include "studio/document/TBackgroundDlg.h"
+#include "studio/designer/dialogs/TBackgroundDlg.h"
 #include "studio/document/TPanelPage.h"
-#include "studio/document/TPanelPropertiesDlg.h"
-#include "studio/document/TPanelSizeDlg.h"
-#include "studio/document/TProtectPanelDlg.h"
-#include "studio/document/TRemoveProtectionDlg.h"
+#include "studio/designer/dialogs/TPanelPropertiesDlg.h"
+#include "studio/designer/dialogs/TPanelSizeDlg.h"
+#include "studio/designer/dialogs/TProtectPanelDlg.h"
+#include "studio/designer/dialogs/TRemoveProtectionDlg.h"
 #include "studio/document/TScriptedInteraction.h"
 #include "studio/document/TWindowMessage.h"
 

@@ -6,9 +6,9 @@
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TPanelStream.h"
 #include "studio/document/TScriptedInteraction.h"
-#include "studio/objects/TDateObject.h"
-#include "studio/objects/TTextObject.h"
-#include "studio/objects/TTimeObject.h"
+#include "studio/objects/date/TDateObject.h"
+#include "studio/objects/text/TTextObject.h"
+#include "studio/objects/time/TTimeObject.h"
 
 #include <QTemporaryDir>
 

@@ -3,7 +3,7 @@
 #include "platform/WinTypes.h"
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TScriptedInteraction.h"
-#include "studio/objects/TTextObject.h"
+#include "studio/objects/text/TTextObject.h"
 #include "studio/script/TScriptSymbol.h"
 
 #include <gtest/gtest.h>

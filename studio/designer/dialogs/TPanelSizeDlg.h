@@ -1,6 +1,6 @@
 #pragma once
 // "panelSizeDlg": the page width and height in device pixels.
-#include "studio/document/TPageDialog.h"
+#include "studio/designer/dialogs/TPageDialog.h"
 
 #include <memory>
 

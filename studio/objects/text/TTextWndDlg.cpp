@@ -1,7 +1,7 @@
-#include "studio/objects/TTextWndDlg.h"
+#include "studio/objects/text/TTextWndDlg.h"
 
 #include "studio/designer/TWebAddresses.h"
-#include "studio/objects/TTextObject.h"
+#include "studio/objects/text/TTextObject.h"
 
 #include "ui_TextWndDlg.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Today's date as "yy-mm-dd".
-#include "studio/objects/TClockObject.h"
+#include "studio/objects/text/TClockObject.h"
 
 class TDateObject : public TClockObject {
     Q_OBJECT

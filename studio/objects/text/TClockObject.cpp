@@ -1,8 +1,8 @@
-#include "studio/objects/TClockObject.h"
+#include "studio/objects/text/TClockObject.h"
 
 #include "studio/document/TPanelStream.h"
 #include "studio/document/TWindowMessage.h"
-#include "studio/objects/TTextSnapshot.h"
+#include "studio/objects/text/TTextSnapshot.h"
 
 TClockObject::TClockObject(TPanelPage* page) : TTextObject(page) {}
 

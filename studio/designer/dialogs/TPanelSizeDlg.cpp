@@ -1,4 +1,4 @@
-#include "studio/document/TPanelSizeDlg.h"
+#include "studio/designer/dialogs/TPanelSizeDlg.h"
 
 #include "studio/document/TPanelPage.h"
 #include "ui_panelSizeDlg.h"

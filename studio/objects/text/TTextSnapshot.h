@@ -2,7 +2,7 @@
 // Undo and clipboard record of a text kind: the base values and the text fields; the kind's
 // factory builds the object back.
 #include "studio/objects/TObjectSnapshot.h"
-#include "studio/objects/TTextFields.h"
+#include "studio/objects/text/TTextFields.h"
 
 #include <functional>
 

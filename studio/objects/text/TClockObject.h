@@ -1,8 +1,8 @@
 #pragma once
 // The common part of Date and Time: a text computed from the clock on set-up and on every
 // run-time tick, sized to a fixed sample, stored as an own flags word and the Text record.
-#include "studio/objects/TTextObject.h"
-#include "studio/objects/TTextSnapshot.h"
+#include "studio/objects/text/TTextObject.h"
+#include "studio/objects/text/TTextSnapshot.h"
 
 class TClockObject : public TTextObject {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #pragma once
 // "protectPanelDlg": a password typed twice protects the page.
-#include "studio/document/TPageDialog.h"
+#include "studio/designer/dialogs/TPageDialog.h"
 
 #include <memory>
 

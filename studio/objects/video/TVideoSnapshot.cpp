@@ -1,6 +1,6 @@
-#include "studio/document/TVideoSnapshot.h"
+#include "studio/objects/video/TVideoSnapshot.h"
 
-#include "studio/document/TVideoWindow.h"
+#include "studio/objects/video/TVideoWindow.h"
 
 TVideoSnapshot::TVideoSnapshot(const TVideoWindow& video)
     : TObjectSnapshot(video), videoFile(video.videoFile())

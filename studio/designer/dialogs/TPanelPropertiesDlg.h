@@ -1,6 +1,6 @@
 #pragma once
 // "panelPropertiesDlg": return to the start page after a time of inactivity.
-#include "studio/document/TPageDialog.h"
+#include "studio/designer/dialogs/TPageDialog.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The local time of day as "hh:mm:ss"; scripts read the seconds since midnight as intValue.
-#include "studio/objects/TClockObject.h"
+#include "studio/objects/text/TClockObject.h"
 
 class TTimeObject : public TClockObject {
     Q_OBJECT

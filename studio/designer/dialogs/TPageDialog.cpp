@@ -1,4 +1,4 @@
-#include "studio/document/TPageDialog.h"
+#include "studio/designer/dialogs/TPageDialog.h"
 
 #include "platform/WinTypes.h"
 #include "studio/document/TInteraction.h"

@@ -1,4 +1,4 @@
-#include "studio/document/TPanelPropertiesDlg.h"
+#include "studio/designer/dialogs/TPanelPropertiesDlg.h"
 
 #include "studio/document/TPanelPage.h"
 #include "ui_panelPropertiesDlg.h"

@@ -1,6 +1,6 @@
-#include "studio/objects/TDateObject.h"
+#include "studio/objects/date/TDateObject.h"
 
-#include "studio/objects/TTextWndDlg.h"
+#include "studio/objects/text/TTextWndDlg.h"
 
 TDateObject::TDateObject(TPanelPage* page) : TClockObject(page) {}
 

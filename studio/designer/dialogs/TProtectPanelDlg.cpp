@@ -1,4 +1,4 @@
-#include "studio/document/TProtectPanelDlg.h"
+#include "studio/designer/dialogs/TProtectPanelDlg.h"
 
 #include "studio/document/TPanelPage.h"
 #include "ui_protectPanelDlg.h"

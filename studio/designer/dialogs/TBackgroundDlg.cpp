@@ -1,4 +1,4 @@
-#include "studio/document/TBackgroundDlg.h"
+#include "studio/designer/dialogs/TBackgroundDlg.h"
 
 #include "studio/document/TColor.h"
 #include "studio/document/TInteraction.h"

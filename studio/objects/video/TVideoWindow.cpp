@@ -1,9 +1,9 @@
-#include "studio/document/TVideoWindow.h"
+#include "studio/objects/video/TVideoWindow.h"
 
 #include "studio/document/TKindRegistry.h"
 #include "studio/document/TPageDump.h"
 #include "studio/document/TPanelStream.h"
-#include "studio/document/TVideoSnapshot.h"
+#include "studio/objects/video/TVideoSnapshot.h"
 
 #include <QPainter>
 

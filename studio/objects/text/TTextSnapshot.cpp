@@ -1,6 +1,6 @@
-#include "studio/objects/TTextSnapshot.h"
+#include "studio/objects/text/TTextSnapshot.h"
 
-#include "studio/objects/TTextObject.h"
+#include "studio/objects/text/TTextObject.h"
 
 TTextSnapshot::TTextSnapshot(const TTextObject& object, Factory factory)
     : TObjectSnapshot(object), fields(object.fields()), factory_(std::move(factory))

@@ -1,6 +1,6 @@
 #pragma once
 // "backgroundDlg": the page's background image name, colour switch and colour.
-#include "studio/document/TPageDialog.h"
+#include "studio/designer/dialogs/TPageDialog.h"
 
 #include <memory>
 

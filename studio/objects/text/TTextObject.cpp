@@ -1,4 +1,4 @@
-#include "studio/objects/TTextObject.h"
+#include "studio/objects/text/TTextObject.h"
 
 #include "studio/document/TColor.h"
 #include "studio/document/TFontMapping.h"
@@ -8,10 +8,10 @@
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TPanelStream.h"
 #include "studio/document/TWindowMessage.h"
-#include "studio/objects/TDateObject.h"
-#include "studio/objects/TTextSnapshot.h"
-#include "studio/objects/TTextWndDlg.h"
-#include "studio/objects/TTimeObject.h"
+#include "studio/objects/date/TDateObject.h"
+#include "studio/objects/text/TTextSnapshot.h"
+#include "studio/objects/text/TTextWndDlg.h"
+#include "studio/objects/time/TTimeObject.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

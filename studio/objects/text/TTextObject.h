@@ -6,7 +6,7 @@
 // Font and colour messages: GetFont, SetFont and SetTypefaceName carry a TLogFont pointer in
 // lParam; GetTextColor answers the colour word, SetTextColor takes it in wParam.
 #include "studio/objects/TPanelObject.h"
-#include "studio/objects/TTextFields.h"
+#include "studio/objects/text/TTextFields.h"
 
 #include <QDateTime>
 #include <QFont>

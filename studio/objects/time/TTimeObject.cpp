@@ -1,6 +1,6 @@
-#include "studio/objects/TTimeObject.h"
+#include "studio/objects/time/TTimeObject.h"
 
-#include "studio/objects/TTextWndDlg.h"
+#include "studio/objects/text/TTextWndDlg.h"
 #include "studio/script/TScriptSymbol.h"
 
 TTimeObject::TTimeObject(TPanelPage* page) : TClockObject(page) {}

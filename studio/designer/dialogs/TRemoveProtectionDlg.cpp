@@ -1,4 +1,4 @@
-#include "studio/document/TRemoveProtectionDlg.h"
+#include "studio/designer/dialogs/TRemoveProtectionDlg.h"
 
 #include "studio/document/TPanelPage.h"
 #include "ui_removeProtectionDlg.h"

@@ -1,6 +1,6 @@
 #pragma once
 // "removeProtectionDlg": the stored password removes the protection.
-#include "studio/document/TPageDialog.h"
+#include "studio/designer/dialogs/TPageDialog.h"
 
 #include <memory>
 
