@@ -6,6 +6,7 @@
 #include "studio/designer/TInformationDlg.h"
 #include "studio/designer/TToolbar.h"
 #include "studio/designer/TWebAddresses.h"
+#include "studio/designer/dialogs/TAddressFormatDlg.h"
 #include "studio/document/TInteraction.h"
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TSettingsFile.h"
@@ -440,6 +441,12 @@ void TDesignerWindow::runCommand(int command)
     case formatPanelSize:
         if (page_ && !page_->isProtected())
             page_->runPanelSizeDialog();
+        return;
+    case formatAddressFormat:
+        if (!page_ || !page_->isProtected()) {
+            TAddressFormatDlg dialog(page_);
+            dialog.exec();
+        }
         return;
     case panelProperties:
         if (page_ && !page_->isProtected())
