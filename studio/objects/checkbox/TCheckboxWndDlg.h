@@ -1,0 +1,30 @@
+#pragma once
+// "Checkbox" properties dialog: the variable with its bit address in the page's address format,
+// invert, caption, name and script.
+#include <QDialog>
+
+#include <memory>
+
+class TCheckBoxObject;
+namespace Ui {
+class CheckboxWndDlg;
+}
+
+class TCheckboxWndDlg : public QDialog {
+    Q_OBJECT
+public:
+    TCheckboxWndDlg(TCheckBoxObject& object, QWidget* parent = nullptr);
+    ~TCheckboxWndDlg() override;
+
+    Ui::CheckboxWndDlg& ui() { return *ui_; }
+
+public slots:
+    void accept() override;
+
+private:
+    void areaChosen();
+
+    TCheckBoxObject& object_;
+    int format_;
+    std::unique_ptr<Ui::CheckboxWndDlg> ui_;
+};
