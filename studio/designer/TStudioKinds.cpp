@@ -1,5 +1,6 @@
 #include "studio/designer/TStudioKinds.h"
 
+#include "studio/objects/chart/TLineChart.h"
 #include "studio/objects/checkbox/TCheckBoxObject.h"
 #include "studio/objects/radio/TRadioButtonObject.h"
 #include "studio/objects/video/TVideoWindow.h"
@@ -9,6 +10,7 @@ void TStudioKinds::registerAll()
 {
     TTextObject::registerKinds();
     TVideoWindow::registerKind();
+    TLineChart::registerKind();
     TCheckBoxObject::registerKind();
     TRadioButtonObject::registerKind();
 }

@@ -1,0 +1,166 @@
+// Line chart in test run against the libmodbus server: array mode with statistics written to
+// Local registers, the signed format, and logging at the directive's interval.
+#include "StudioPeerRun.h"
+
+#include "studio/document/TPanelPage.h"
+#include "studio/document/TScriptedInteraction.h"
+#include "studio/objects/chart/TLineChart.h"
+#include "studio/script/TScriptSymbol.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TLineChart* chartOn(TPanelPage& page, int address, int samples, const char* script = "")
+{
+    auto* chart = new TLineChart(&page, 0, 0);
+    TLineChartFields f;
+    f.area = PLC_AREA_REGISTER;
+    f.address = address;
+    f.samples = samples;
+    chart->setScript(script);
+    chart->setFields(f);
+    return chart;
+}
+
+int validCount(const TLineChart& chart)
+{
+    int n = 0;
+    for (int i = 0; i < chart.fields().samples; ++i)
+        n += chart.samples()[std::size_t(i)].valid ? 1 : 0;
+    return n;
+}
+
+class LineChartRun : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        TLineChart::setTickSource([this] { return tick; });
+    }
+    void TearDown() override { TLineChart::setTickSource({}); }
+    // Waits for the server to hold a valid register, without running the page.
+    static bool polled(StudioPeerRun& run, int address)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 5000) {
+            CHAR valid = 0;
+            run.server()->hasValidPolledInt16(PLC_AREA_REGISTER, 0, address, 0, &valid);
+            if (valid)
+                return true;
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+        return false;
+    }
+    // Advances the logging clock in 100 ms cycles.
+    void runFor(StudioPeerRun& run, int milliseconds)
+    {
+        for (int t = 0; t < milliseconds; t += 100) {
+            tick += 100;
+            run.cycle();
+        }
+    }
+    std::uint32_t tick = 5000;
+    TPanelPage page{nullptr};
+    TScriptedInteraction interaction;
+};
+
+// The libmodbus server's holding register a holds 3a + 1 (+ the offset it is started with).
+TEST_F(LineChartRun, ArrayModeReadsRegistersAndWritesStatistics)
+{
+    TLineChart* chart = chartOn(page, 100, 4);
+    TLineChartFields f = chart->fields();
+    f.statistics = true;
+    f.localBase = 100;
+    chart->setFields(f);
+    StudioPeerRun run(page, PLC_PROTOCOL_MODBUS_TCP_CLASS1, StudioPeerRun::libmodbus());
+    ASSERT_EQ(run.failure(), "");
+    run.registerObjects();
+    ASSERT_TRUE(run.cycleUntil([&] { return validCount(*chart) == 4; }));
+    const std::vector<int> expected = {301, 304, 307, 310};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(chart->samples()[std::size_t(i)].value, expected[std::size_t(i)]);
+    EXPECT_EQ(chart->scriptPropertyRead(keyword_intValue), 301);
+    EXPECT_EQ(chart->scriptPropertyRead(keyword_statIntCount), 4);
+    EXPECT_EQ(chart->scriptPropertyRead(keyword_statIntAverage), 305);
+    EXPECT_EQ(chart->scriptPropertyRead(keyword_statIntMin), 301);
+    EXPECT_EQ(chart->scriptPropertyRead(keyword_statIntMax), 310);
+
+    const auto local = [&](int address) {
+        INT value = -1;
+        run.server()->readRegister(PLC_AREA_LOCAL, 0, address, 0, &value);
+        return value;
+    };
+    EXPECT_EQ(local(100), 4);    // count
+    EXPECT_EQ(local(120), 301);  // minimum
+    EXPECT_EQ(local(122), 310);  // maximum
+    EXPECT_EQ(local(124), 9);    // span
+    EXPECT_EQ(local(126), 305);  // average
+    EXPECT_EQ(local(152), 9);    // last difference
+    // Statistics go to the server's own registers only: nothing was written to the PLC.
+    EXPECT_TRUE(run.peer().writes().empty());
+
+    // At run time the curve shows the samples, not the preview.
+    chart->resize(201, 131);
+    QImage image(chart->size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    chart->render(&image);
+    const int x = chart->xOfSample(2, 201), y = chart->yOfValue(307, 131);
+    EXPECT_EQ(image.pixel(x, y), qRgb(255, 0, 0));
+}
+
+TEST_F(LineChartRun, SignedChartShowsNegativeValues)
+{
+    TLineChart* chart = chartOn(page, 0, 2);
+    TLineChartFields f = chart->fields();
+    f.format = 1;
+    f.minimum = -10;
+    f.maximum = 10;
+    chart->setFields(f);
+    StudioPeerRun run(page, PLC_PROTOCOL_MODBUS_TCP_CLASS1, StudioPeerRun::libmodbus({"--offset", "65534"}));
+    ASSERT_EQ(run.failure(), "");
+    run.registerObjects();
+    ASSERT_TRUE(run.cycleUntil([&] { return validCount(*chart) == 2; }));
+    EXPECT_EQ(chart->samples()[0].value, -1);  // 65535
+    EXPECT_EQ(chart->samples()[1].value, 2);
+}
+
+TEST_F(LineChartRun, LoggingPushesOneSamplePerInterval)
+{
+    struct Case {
+        const char* script;
+        int pushesIn2s;
+    };
+    const Case cases[] = {
+        {"$logging=\"1\";$interval=\"5\";", 4},
+        {"$logging=\"1\";$interval=\"x\";", 2},  // not a number: every second
+    };
+    for (const Case& c : cases) {
+        TLineChart* chart = chartOn(page, 10, 8, c.script);
+        StudioPeerRun run(page, PLC_PROTOCOL_MODBUS_TCP_CLASS1, StudioPeerRun::libmodbus());
+        ASSERT_EQ(run.failure(), "");
+        run.registerObjects();
+        ASSERT_TRUE(polled(run, 10));
+        run.cycle();
+        EXPECT_EQ(validCount(*chart), 0) << c.script;
+        runFor(run, 2000);
+        EXPECT_EQ(validCount(*chart), c.pushesIn2s) << c.script;
+        EXPECT_EQ(chart->samples()[0].value, 31);
+
+        // Halted by another object, nothing more is pushed; 1027 empties the history.
+        chart->writeValueFromObject(TLineChart::registerRunning, 0);
+        runFor(run, 2000);
+        EXPECT_EQ(validCount(*chart), c.pushesIn2s);
+        chart->writeValueFromObject(TLineChart::registerClear, 1);
+        EXPECT_EQ(validCount(*chart), 0);
+        delete chart;
+    }
+}
+
+}  // namespace
