@@ -84,7 +84,9 @@ void describe(const TPanelObject& object, TKindRegistry::Fields& out)
     out.emplace_back("line colour", QString::asprintf("0x%06X", f.lineColour).toStdString());
     number("line width", f.lineWidth);
     number("mirror", f.mirror);
-    number("reference colour", f.referenceColour);
+    out.emplace_back("reference colour", f.referenceColour == -1
+                                             ? std::string("none")
+                                             : QString::asprintf("0x%06X", unsigned(f.referenceColour)).toStdString());
     number("reference value", f.referenceValue);
 }
 
