@@ -36,10 +36,22 @@ std::vector<std::string> StudioPeerRun::libmodbus(std::vector<std::string> argum
 StudioPeerRun::StudioPeerRun(TPanelPage& page, int protocol, const std::vector<std::string>& peerCommand)
     : page_(page), peer_(std::make_unique<ModbusPeerProcess>(peerCommand))
 {
-    if (peer_->port() == 0) {
+    if (peer_->port() == 0)
         failure_ = "peer did not start";
-        return;
-    }
+    else
+        connect(protocol, peer_->port());
+}
+
+StudioPeerRun::StudioPeerRun(TPanelPage& page, int protocol, int port) : page_(page)
+{
+    if (port == 0)
+        failure_ = "peer did not start";
+    else
+        connect(protocol, port);
+}
+
+void StudioPeerRun::connect(int protocol, int port)
+{
     failure_ = registerModule();
     if (!failure_.empty())
         return;
@@ -60,7 +72,7 @@ StudioPeerRun::StudioPeerRun(TPanelPage& page, int protocol, const std::vector<s
     char host[] = "127.0.0.1";
     char empty[] = "";
     constexpr int specifiedAll = 0xFFFF | 0x10000 | 0x20000;
-    server_->checkConnection_2023q1(PLC_LINK_TCPIP, host, peer_->port(), nullptr, 0, 0, protocol, 1, 0,
+    server_->checkConnection_2023q1(PLC_LINK_TCPIP, host, port, nullptr, 0, 0, protocol, 1, 0,
                                     0, empty, 0, 0, 20, 0, 2, specifiedAll, nullptr, nullptr, 0, window_);
     server_->start();
     QElapsedTimer timer;

@@ -18,6 +18,8 @@ class TPanelPage;
 class StudioPeerRun {
 public:
     StudioPeerRun(TPanelPage& page, int protocol, const std::vector<std::string>& peerCommand);
+    // A peer the test started itself, listening on the port.
+    StudioPeerRun(TPanelPage& page, int protocol, int port);
     ~StudioPeerRun();
     StudioPeerRun(const StudioPeerRun&) = delete;
     StudioPeerRun& operator=(const StudioPeerRun&) = delete;
@@ -38,6 +40,8 @@ public:
     bool cycleUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
 private:
+    void connect(int protocol, int port);
+
     TPanelPage& page_;
     std::unique_ptr<ModbusPeerProcess> peer_;
     IDatabaseServer* server_ = nullptr;
