@@ -99,6 +99,9 @@ TLineChart::TLineChart(TPanelPage* page) : TPanelObject(page)
 
 TLineChart::TLineChart(TPanelPage* page, int x, int y) : TPanelObject(page, "chart", x, y, 201, 131)
 {
+    TWindowRecord window = windowAttributes();
+    window.style = windowStyle;
+    setWindowAttributes(window);
     setUp();
 }
 

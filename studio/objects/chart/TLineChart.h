@@ -18,6 +18,8 @@ public:
     static constexpr std::uint16_t kindTag = 319;
     static constexpr int insertCommand = 318;
     static constexpr std::uint32_t flagHighDatablock = 0x1;
+    // Child, visible, clip siblings.
+    static constexpr std::uint32_t windowStyle = 0x54000000;
     // Registers other objects read and write through the Objects area.
     static constexpr int registerInterval = 1024;
     static constexpr int registerRunning = 1026;

@@ -23,9 +23,13 @@ TButtonControlObject::TButtonControlObject(TPanelPage* page, QAbstractButton* bu
 }
 
 TButtonControlObject::TButtonControlObject(TPanelPage* page, const std::string& name, int x, int y,
-                                           int width, int height, QAbstractButton* button)
+                                           int width, int height, std::uint32_t style,
+                                           QAbstractButton* button)
     : TPanelObject(page, name, x, y, width, height), button_(button)
 {
+    TWindowRecord window = windowAttributes();
+    window.style = style;
+    setWindowAttributes(window);
     setUpControl();
 }
 

@@ -19,6 +19,8 @@ class TButtonControlObject : public TPanelObject {
 public:
     static constexpr int areaShift = 20;
     static constexpr int datablockShift = 24;
+    // Child, visible, clip siblings, group and tab stop; the kinds add their button style.
+    static constexpr std::uint32_t controlStyle = 0x54030000;
 
     const TButtonControlFields& controlFields() const { return control_; }
     // Takes caption, font, area and datablock; sets the control's text and font.
@@ -37,8 +39,9 @@ public:
 protected:
     // Takes ownership of the control, which becomes the object's only child.
     TButtonControlObject(TPanelPage* page, QAbstractButton* button);
+    // A new object with the kind's window style.
     TButtonControlObject(TPanelPage* page, const std::string& name, int x, int y, int width,
-                         int height, QAbstractButton* button);
+                         int height, std::uint32_t style, QAbstractButton* button);
 
     // Reads the common record, the caption and the font; area and datablock come from flags.
     void readControlRecord(TPanelStream& stream, std::uint32_t flags, std::uint32_t highDatablockBit);

@@ -14,7 +14,7 @@
 #include <QCheckBox>
 
 TCheckBoxObject::TCheckBoxObject(TPanelPage* page, int x, int y)
-    : TButtonControlObject(page, "checkbox", x, y, 101, 51, new QCheckBox)
+    : TButtonControlObject(page, "checkbox", x, y, 101, 51, windowStyle, new QCheckBox)
 {
     TCheckBoxFields f;
     f.caption = "Text";

@@ -11,6 +11,8 @@ public:
     static constexpr int insertCommand = 319;
     static constexpr std::uint32_t flagInvert = 0x100;
     static constexpr std::uint32_t flagHighDatablock = 0x200;
+    // The plain check box: no automatic check.
+    static constexpr std::uint32_t windowStyle = controlStyle | 0x2;
 
     // A new Check box named "checkbox", 101 x 51 pixels at x, y of the page.
     TCheckBoxObject(TPanelPage* page, int x, int y);

@@ -13,7 +13,7 @@
 #include <QRadioButton>
 
 TRadioButtonObject::TRadioButtonObject(TPanelPage* page, int x, int y)
-    : TButtonControlObject(page, "radiobutton", x, y, 121, 51, new QRadioButton)
+    : TButtonControlObject(page, "radiobutton", x, y, 121, 51, windowStyle, new QRadioButton)
 {
     TRadioButtonFields f;
     f.caption = name();

@@ -11,6 +11,8 @@ public:
     static constexpr std::uint16_t kindTag = 321;
     static constexpr int insertCommand = 320;
     static constexpr std::uint32_t flagHighDatablock = 0x1;
+    // The plain radio button: no automatic check.
+    static constexpr std::uint32_t windowStyle = controlStyle | 0x4;
     // The value an invalid variable reads as.
     static constexpr int noValue = 65535;
 

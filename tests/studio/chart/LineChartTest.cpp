@@ -51,6 +51,7 @@ TEST_F(LineChartTest, NewChartDefaults)
     EXPECT_EQ(chart->name(), "chart");
     EXPECT_EQ(chart->pageRect(), QRect(5, 6, 201, 131));
     EXPECT_STREQ(chart->kindName(), "Graph");
+    EXPECT_EQ(chart->windowAttributes().style, 0x54000000u);
     EXPECT_EQ(chart->fields(), TLineChartFields{});
     EXPECT_EQ(chart->fields().lineColour, 0x0000FFu);
     EXPECT_FALSE(chart->loggingMode());

@@ -181,6 +181,9 @@ TEST_F(ButtonControls, InsertedObjectsHaveTheirDefaults)
     EXPECT_STREQ(r->kindName(), "Radiobutton");
     EXPECT_EQ(static_cast<TRadioButtonObject*>(r.get())->control()->text(), "radiobutton");
     EXPECT_EQ(static_cast<TRadioButtonObject*>(r.get())->fields().value, -1);
+    // Child, visible, clip siblings, group, tab stop, and the plain (not automatic) button styles.
+    EXPECT_EQ(c->windowAttributes().style, 0x54030002u);
+    EXPECT_EQ(r->windowAttributes().style, 0x54030004u);
 }
 
 TEST_F(ButtonControls, ChannelAndAreaQueries)
