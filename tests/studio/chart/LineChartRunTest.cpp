@@ -79,6 +79,9 @@ TEST_F(LineChartRun, ArrayModeReadsRegistersAndWritesStatistics)
     f.statistics = true;
     f.localBase = 100;
     chart->setFields(f);
+    // The compiled script reads the kept statistics and halts the chart through its property.
+    chart->setScript("$ stop = statIntCount;");
+    ASSERT_TRUE(chart->compileScript());
     StudioPeerRun run(page, PLC_PROTOCOL_MODBUS_TCP_CLASS1, StudioPeerRun::libmodbus());
     ASSERT_EQ(run.failure(), "");
     run.registerObjects();
@@ -91,6 +94,8 @@ TEST_F(LineChartRun, ArrayModeReadsRegistersAndWritesStatistics)
     EXPECT_EQ(chart->scriptPropertyRead(keyword_statIntAverage), 305);
     EXPECT_EQ(chart->scriptPropertyRead(keyword_statIntMin), 301);
     EXPECT_EQ(chart->scriptPropertyRead(keyword_statIntMax), 310);
+    run.cycle();
+    EXPECT_FALSE(chart->loggingRunning());
 
     const auto local = [&](int address) {
         INT value = -1;
