@@ -134,6 +134,14 @@ TEST_F(LineChartRun, SignedChartShowsNegativeValues)
     ASSERT_TRUE(run.cycleUntil([&] { return validCount(*chart) == 2; }));
     EXPECT_EQ(chart->samples()[0].value, -1);  // 65535
     EXPECT_EQ(chart->samples()[1].value, 2);
+    // Drawn at -1: just below the middle of the -10 to 10 range.
+    chart->resize(201, 131);
+    QImage image(chart->size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    chart->render(&image);
+    const int y = chart->yOfValue(-1, 131);
+    EXPECT_EQ(y, 130 - 9 * 130 / 20);
+    EXPECT_EQ(image.pixel(chart->xOfSample(0, 201) + 2, y), qRgb(255, 0, 0));
 }
 
 TEST_F(LineChartRun, LoggingPushesOneSamplePerInterval)
