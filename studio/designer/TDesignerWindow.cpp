@@ -4,6 +4,8 @@
 #include "studio/designer/TAboutDlg.h"
 #include "studio/designer/TDesktopTextEditor.h"
 #include "studio/designer/TInformationDlg.h"
+#include "studio/designer/TObjectClipboard.h"
+#include "studio/designer/TPageEditor.h"
 #include "studio/designer/TToolbar.h"
 #include "studio/designer/TWebAddresses.h"
 #include "studio/designer/dialogs/TAddressFormatDlg.h"
@@ -70,6 +72,7 @@ TDesignerWindow::TDesignerWindow(const QStringList& arguments, const std::string
     buildMenu();
     buildToolbar();
     buildShortcuts();
+    installEditingCommands();
     setMinimumWidth(smallestWidth);
     setGeometry(64, 64, 800, 640);
     // The client area gets its real size now, before it is shown: a page loaded below takes
@@ -153,16 +156,17 @@ void TDesignerWindow::buildMenu()
           {"&Lock", lock}, {"U&nlock", unlock}}},
         {"&View", {{"Variable &designations", variableDesignations}, {"Back&ground image", backgroundImage}}},
         {"&Insert",
-         {{"LED", insertLed}, {"Text", insertText}, {"Time", insertTime}, {"Date", insertDate},
-          {"Numeric variable", insertNumericVariable}, {"Image", insertImage},
-          {"Input field", insertInputField}, {"Button", insertButton}, {"Slider", insertSlider},
-          {"Bar Indicator", insertBarIndicator}, {"Line chart", insertLineChart},
-          {"Check box", insertCheckBox}, {"Radio button", insertRadioButton}, {nullptr, separator},
+         {{"&LED", insertLed}, {"&Text", insertText}, {"T&ime", insertTime}, {"&Date", insertDate},
+          {"&Numeric variable", insertNumericVariable}, {"I&mage", insertImage},
+          {"In&put field", insertInputField}, {"&Button", insertButton}, {"Slid&er", insertSlider},
+          {"Bar Indic&ator", insertBarIndicator}, {"Line c&hart", insertLineChart},
+          {"&Check box", insertCheckBox}, {"&Radio button", insertRadioButton}, {nullptr, separator},
           {"&ST Program", insertNothing}, {"&Function Block", insertNothing}}},
         {"&Arrange",
-         {{"Left", alignLeft}, {"Right", alignRight}, {"Top", alignTop}, {"Bottom", alignBottom},
-          {"Center horizontal", centerHorizontal}, {"Center vertical", centerVertical}}},
-        {"F&ormat",
+         {{"&Left", alignLeft}, {"&Right", alignRight}, {"&Top", alignTop}, {"&Bottom", alignBottom},
+          {"Center &horizontal", centerHorizontal}, {"Center &vertical", centerVertical}}},
+        // "Fo&rmat": the O belongs to Options.
+        {"Fo&rmat",
          {{"&Properties...", formatProperties}, {nullptr, separator}, {"&Font...", formatFont},
           {"&Typeface name...", formatTypeface}, {"Text &color...", formatTextColour},
           {"Te&xt background...", formatTextBackground}, {"LED type", formatLedType},
@@ -239,6 +243,10 @@ void TDesignerWindow::buildShortcuts()
         {QKeySequence(Qt::CTRL | Qt::Key_C), editCopy},
         {QKeySequence(Qt::CTRL | Qt::Key_V), editPaste},
         {QKeySequence(Qt::CTRL | Qt::Key_D), editDuplicate},
+        {QKeySequence(Qt::CTRL | Qt::Key_N), fileNew},
+        {QKeySequence(Qt::CTRL | Qt::Key_O), fileOpen},
+        {QKeySequence(Qt::CTRL | Qt::Key_S), fileSave},
+        {QKeySequence(Qt::CTRL | Qt::Key_A), selectAll},
     };
     for (const auto& [keys, command] : accelerators) {
         auto* shortcut = new QShortcut(keys, this);
@@ -256,6 +264,67 @@ void TDesignerWindow::buildShortcuts()
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
         if (escapeHandler_)
             escapeHandler_();
+    });
+}
+
+void TDesignerWindow::installEditingCommands()
+{
+    // Each handler acts on the editor of the page shown when the command comes.
+    const auto on = [this](int command, void (TPageEditor::*operation)()) {
+        setCommandHandler(command, [this, operation] {
+            if (editor_)
+                (editor_->*operation)();
+        });
+    };
+    on(editUndo, &TPageEditor::undo);
+    on(editCut, &TPageEditor::cut);
+    on(editCopy, &TPageEditor::copy);
+    on(editPaste, &TPageEditor::paste);
+    on(editDuplicate, &TPageEditor::duplicate);
+    on(editDelete, &TPageEditor::deleteSelection);
+    on(selectAll, &TPageEditor::selectAll);
+    on(invertSelection, &TPageEditor::invertSelection);
+    on(bringToFront, &TPageEditor::bringToFront);
+    on(sendToBack, &TPageEditor::sendToBack);
+    on(lock, &TPageEditor::lockSelection);
+    on(unlock, &TPageEditor::unlockAll);
+    on(formatFont, &TPageEditor::fontDialog);
+    on(formatTypeface, &TPageEditor::typefaceDialog);
+    on(formatTextColour, &TPageEditor::textColourDialog);
+    on(formatTextBackground, &TPageEditor::textBackgroundDialog);
+    on(formatLedType, &TPageEditor::ledTypeDialog);
+    on(formatPosition, &TPageEditor::positionDialog);
+    on(optionsGrid, &TPageEditor::gridDialog);
+    const std::pair<int, TPageEditor::Edge> edges[] = {{alignLeft, TPageEditor::Left},
+                                                       {alignRight, TPageEditor::Right},
+                                                       {alignTop, TPageEditor::Top},
+                                                       {alignBottom, TPageEditor::Bottom}};
+    for (const auto& [command, edge] : edges)
+        setCommandHandler(command, [this, edge] {
+            if (editor_)
+                editor_->align(edge);
+        });
+    for (const bool horizontal : {true, false})
+        setCommandHandler(horizontal ? centerHorizontal : centerVertical, [this, horizontal] {
+            if (editor_)
+                editor_->centre(horizontal);
+        });
+    for (const int command : {insertLed, insertText, insertTime, insertDate, insertNumericVariable,
+                              insertImage, insertInputField, insertButton, insertSlider,
+                              insertBarIndicator, insertLineChart, insertCheckBox,
+                              insertRadioButton, insertFrame})
+        setCommandHandler(command, [this, command] {
+            if (editor_)
+                editor_->beginInsert(command);
+        });
+    setClipboardQuery([] { return !TObjectClipboard::instance().empty(); });
+    setArrowHandler([this](int dx, int dy) {
+        if (editor_)
+            editor_->moveSelection(dx, dy);
+    });
+    setEscapeHandler([this] {
+        if (editor_)
+            editor_->cancelInsert();
     });
 }
 
@@ -523,6 +592,7 @@ bool TDesignerWindow::canClose()
 
 void TDesignerWindow::destroyPage()
 {
+    editor_ = nullptr;
     delete page_;
     page_ = nullptr;
     file_.close();
@@ -536,6 +606,8 @@ void TDesignerWindow::attachPage(TPanelPage* page)
         if (grid_.show)
             grid_.drawGrid(painter, area.topLeft(), area.width(), area.height());
     });
+    editor_ = new TPageEditor(page_, grid_, settingsPath_);
+    connect(editor_, &TPageEditor::command, this, &TDesignerWindow::runCommand);
     layoutClient();
     page_->show();
 }

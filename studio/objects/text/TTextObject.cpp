@@ -8,6 +8,7 @@
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TPanelStream.h"
 #include "studio/document/TWindowMessage.h"
+#include "studio/objects/TInsertRegistry.h"
 #include "studio/objects/date/TDateObject.h"
 #include "studio/objects/text/TTextSnapshot.h"
 #include "studio/objects/text/TTextWndDlg.h"
@@ -70,6 +71,10 @@ void TTextObject::registerKinds()
     registry.add<TTextObject>(TTextObject::kindTag, describe);
     registry.add<TDateObject>(TDateObject::kindTag, describe);
     registry.add<TTimeObject>(TTimeObject::kindTag, describe);
+    TInsertRegistry& insert = TInsertRegistry::instance();
+    insert.add(302, [](TPanelPage* p, QPoint pt) { return new TTextObject(p, pt.x(), pt.y()); });
+    insert.add(305, [](TPanelPage* p, QPoint pt) { return new TTimeObject(p, pt.x(), pt.y()); });
+    insert.add(311, [](TPanelPage* p, QPoint pt) { return new TDateObject(p, pt.x(), pt.y()); });
 }
 
 void TTextObject::setClock(std::function<QDateTime()> clock)
