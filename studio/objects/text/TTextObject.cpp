@@ -223,10 +223,12 @@ int TTextObject::runPropertiesDialog(int variant)
         return 0;
     repaintText();
     if (variant == TTextWndDlg::TextKind && fields_.text.empty()) {
-        // An empty label has nothing to show: it leaves the page.
+        // An empty label has nothing to show: it leaves the page, which is a change to save.
         hide();
-        if (page())
+        if (page()) {
+            page()->setModified();
             page()->removeObject(this);
+        }
         deleteLater();
         return 1;
     }
