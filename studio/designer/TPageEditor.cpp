@@ -165,7 +165,7 @@ TPanelObject* TPageEditor::insertAt(QPoint pagePoint)
             object->sendMessage(TWindowMessage::SetFont, 0, reinterpret_cast<LPARAM>(&font));
         }
     }
-    object->raise();
+    // A new window is the topmost object already.
     raiseEditorWindows();
     select(object);
     modified();
@@ -499,10 +499,14 @@ void TPageEditor::undo()
     for (const UndoEntry& entry : undo_)
         if (TPanelObject* object = entry.snapshot->createObject(0, 0, page_))
             rebuilt.emplace_back(entry.stackRank, object);
+    // Built in list order, each new window on top; restacked only where that differs.
+    const bool stackedAsBuilt = std::is_sorted(rebuilt.begin(), rebuilt.end(),
+                                               [](const auto& a, const auto& b) { return a.first > b.first; });
     std::stable_sort(rebuilt.begin(), rebuilt.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [rank, object] : rebuilt)
-        object->raise();
+    if (!stackedAsBuilt)
+        for (const auto& [rank, object] : rebuilt)
+            object->raise();
     raiseEditorWindows();
     page_->scrollTo(undoScroll_.x(), undoScroll_.y());
     undo_.clear();
@@ -566,10 +570,8 @@ void TPageEditor::paste()
     hideHandles();
     selection_.clear();
     for (const auto& snapshot : clipboard.snapshots())
-        if (TPanelObject* object = snapshot->createObject(offset, offset, page_)) {
-            object->raise();
+        if (TPanelObject* object = snapshot->createObject(offset, offset, page_))
             selection_.add(object);
-        }
     raiseEditorWindows();
     modified();
     updateHandles();
@@ -585,10 +587,8 @@ void TPageEditor::duplicate()
     hideHandles();
     selection_.clear();
     for (const TPanelObject* object : objects)
-        if (TPanelObject* copy = object->clone(dx, 0, page_)) {
-            copy->raise();
+        if (TPanelObject* copy = object->clone(dx, 0, page_))
             selection_.add(copy);
-        }
     raiseEditorWindows();
     modified();
     updateHandles();

@@ -16,15 +16,18 @@ std::vector<TPanelObject*> TSelection::objects() const
 
 bool TSelection::contains(const TPanelObject* object) const
 {
-    const auto live = objects();
-    return std::find(live.begin(), live.end(), object) != live.end();
+    return object && object->isSelected() &&
+           std::find(objects_.begin(), objects_.end(), object) != objects_.end();
 }
 
 void TSelection::add(TPanelObject* object)
 {
-    if (!object || contains(object))
+    // The selected flag is the membership: objects are selected through this list only.
+    if (!object || object->isSelected())
         return;
-    objects_.erase(std::remove(objects_.begin(), objects_.end(), object), objects_.end());
+    // Deselected behind the list's back: its old place goes.
+    if (!members_.insert(object).second)
+        objects_.erase(std::remove(objects_.begin(), objects_.end(), object), objects_.end());
     objects_.emplace_back(object);
     object->sendMessage(TWindowMessage::Select);
 }
@@ -33,6 +36,7 @@ void TSelection::remove(TPanelObject* object)
 {
     if (!object)
         return;
+    members_.erase(object);
     objects_.erase(std::remove(objects_.begin(), objects_.end(), object), objects_.end());
     if (object->isSelected())
         object->sendMessage(TWindowMessage::Deselect);
@@ -50,6 +54,7 @@ void TSelection::clear()
 {
     const auto live = objects();
     objects_.clear();
+    members_.clear();
     for (TPanelObject* object : live)
         object->sendMessage(TWindowMessage::Deselect);
 }

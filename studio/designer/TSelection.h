@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QRect>
 
+#include <unordered_set>
 #include <vector>
 
 class TPanelObject;
@@ -26,4 +27,6 @@ public:
 
 private:
     std::vector<QPointer<TPanelObject>> objects_;
+    // The objects ever added and not removed since; only compared, never followed.
+    std::unordered_set<const TPanelObject*> members_;
 };

@@ -293,8 +293,8 @@ void TPanelPage::appendObject(TPanelObject* object)
     if (!object || std::find(objects_.begin(), objects_.end(), object) != objects_.end())
         return;
     objects_.push_back(object);
-    horizontalBar_->raise();
-    verticalBar_->raise();
+    // Below the scroll bars; the object is not shown yet, so this does not repaint the bars.
+    object->stackUnder(horizontalBar_);
 }
 
 void TPanelPage::removeObject(TPanelObject* object)
