@@ -371,8 +371,7 @@ void TPageEditor::updateHandles()
 {
     const auto objects = selection_.objects();
     const QColor colour = TColor::toQColor(grid_.color);
-    const bool single = objects.size() == 1 && page_->mode() == TPanelPage::DesignerMode &&
-                        mode_ != Moving && mode_ != Resizing;
+    const bool single = objects.size() == 1 && isEditable() && mode_ != Moving && mode_ != Resizing;
     const auto points = single ? handlePoints(objects.front()->geometry()) : std::array<QPoint, 8>{};
     for (std::size_t i = 0; i < handles_.size(); ++i) {
         handles_[i]->setColor(colour);
@@ -390,6 +389,12 @@ void TPageEditor::updateHandles()
 void TPageEditor::paintMarkers(QPainter& painter)
 {
     const auto objects = selection_.objects();
+    // The page can drop the selection itself (protecting does); the handles follow it.
+    const bool single = objects.size() == 1 && isEditable() && mode_ != Moving && mode_ != Resizing;
+    if (handles_[0]->isVisibleTo(page_) != single)
+        QMetaObject::invokeMethod(this, &TPageEditor::updateHandles, Qt::QueuedConnection);
+    if (!isEditable())
+        return;
     if (objects.size() < 2 || mode_ == Moving)
         return;
     const int s = TSizeHandle::size;
