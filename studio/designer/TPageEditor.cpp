@@ -204,7 +204,16 @@ void TPageEditor::pageButtonDown(WPARAM keys, QPoint pagePoint)
         insertAt(pagePoint);
         return;
     }
-    if (!(keys & TWindowMessage::KeyShift)) {
+    if (keys & TWindowMessage::KeyShift) {
+        // Through a locked object onto an unlocked one below it: that one toggles.
+        const auto stacking = page_->stackingOrder();
+        for (TPanelObject* object : stacking)
+            if (!object->isLocked() && object->pageRect().contains(pagePoint)) {
+                selection_.toggle(object);
+                updateHandles();
+                return;
+            }
+    } else {
         hideHandles();
         selection_.clear();
         page_->update();

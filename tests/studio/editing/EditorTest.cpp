@@ -119,6 +119,17 @@ TEST_F(Editor, BandSelectsWhollyInsideObjectsAndSkipsLockedOnes)
     // A locked object passes its click on: the page starts a band.
     QTest::mouseClick(locked, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_FALSE(locked->isSelected());
+    QCoreApplication::processEvents();  // the release is posted
+
+    // With Shift, a click through a locked object toggles the unlocked one under it.
+    TTextObject* under = text(300, 300);
+    TTextObject* cover = text(300, 300);
+    cover->sendMessage(TWindowMessage::Lock);
+    editor->clearSelection();
+    QTest::mouseClick(cover, Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 5));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor->selected(), std::vector<TPanelObject*>{under});
+    EXPECT_EQ(editor->mode(), TPageEditor::Idle);
 }
 
 TEST_F(Editor, ClickSelectsAndShiftClickToggles)
