@@ -26,6 +26,7 @@
 #include <QShortcut>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 using namespace TDesignerCommand;
@@ -270,31 +271,32 @@ void TDesignerWindow::buildShortcuts()
 void TDesignerWindow::installEditingCommands()
 {
     // Each handler acts on the editor of the page shown when the command comes.
-    const auto on = [this](int command, void (TPageEditor::*operation)()) {
-        setCommandHandler(command, [this, operation] {
-            if (editor_)
-                (editor_->*operation)();
-        });
+    const std::pair<int, void (TPageEditor::*)()> operations[] = {
+        {editUndo, &TPageEditor::undo},
+        {editCut, &TPageEditor::cut},
+        {editCopy, &TPageEditor::copy},
+        {editPaste, &TPageEditor::paste},
+        {editDuplicate, &TPageEditor::duplicate},
+        {editDelete, &TPageEditor::deleteSelection},
+        {selectAll, &TPageEditor::selectAll},
+        {invertSelection, &TPageEditor::invertSelection},
+        {bringToFront, &TPageEditor::bringToFront},
+        {sendToBack, &TPageEditor::sendToBack},
+        {lock, &TPageEditor::lockSelection},
+        {unlock, &TPageEditor::unlockAll},
+        {formatFont, &TPageEditor::fontDialog},
+        {formatTypeface, &TPageEditor::typefaceDialog},
+        {formatTextColour, &TPageEditor::textColourDialog},
+        {formatTextBackground, &TPageEditor::textBackgroundDialog},
+        {formatLedType, &TPageEditor::ledTypeDialog},
+        {formatPosition, &TPageEditor::positionDialog},
+        {optionsGrid, &TPageEditor::gridDialog},
     };
-    on(editUndo, &TPageEditor::undo);
-    on(editCut, &TPageEditor::cut);
-    on(editCopy, &TPageEditor::copy);
-    on(editPaste, &TPageEditor::paste);
-    on(editDuplicate, &TPageEditor::duplicate);
-    on(editDelete, &TPageEditor::deleteSelection);
-    on(selectAll, &TPageEditor::selectAll);
-    on(invertSelection, &TPageEditor::invertSelection);
-    on(bringToFront, &TPageEditor::bringToFront);
-    on(sendToBack, &TPageEditor::sendToBack);
-    on(lock, &TPageEditor::lockSelection);
-    on(unlock, &TPageEditor::unlockAll);
-    on(formatFont, &TPageEditor::fontDialog);
-    on(formatTypeface, &TPageEditor::typefaceDialog);
-    on(formatTextColour, &TPageEditor::textColourDialog);
-    on(formatTextBackground, &TPageEditor::textBackgroundDialog);
-    on(formatLedType, &TPageEditor::ledTypeDialog);
-    on(formatPosition, &TPageEditor::positionDialog);
-    on(optionsGrid, &TPageEditor::gridDialog);
+    for (const auto& [command, operation] : operations)
+        setCommandHandler(command, [this, op = operation] {
+            if (TPageEditor* e = editor())
+                std::invoke(op, e);
+        });
     const std::pair<int, TPageEditor::Edge> edges[] = {{alignLeft, TPageEditor::Left},
                                                        {alignRight, TPageEditor::Right},
                                                        {alignTop, TPageEditor::Top},

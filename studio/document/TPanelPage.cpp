@@ -56,8 +56,12 @@ TPanelPage::~TPanelPage()
 {
     // Objects are destroyed with the widget tree; they must not report back to a page that is
     // half gone.
-    const auto objects = objects_;
+    std::vector<TPanelObject*> objects = objects_;
     objects_.clear();
+    // Also those that already left the list and wait for a deferred delete.
+    for (TPanelObject* child : findChildren<TPanelObject*>(Qt::FindDirectChildrenOnly))
+        if (std::find(objects.begin(), objects.end(), child) == objects.end())
+            objects.push_back(child);
     for (TPanelObject* object : objects)
         delete object;
 }
