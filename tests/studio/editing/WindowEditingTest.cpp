@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -110,6 +111,39 @@ TEST_F(WindowEditing, InsertDragSaveAndReloadWithTheMouse)
     EXPECT_EQ(w.page()->objects()[0]->pageRect(), QRect(80, 80, 12, 12));
     EXPECT_STREQ(w.page()->objects()[0]->kindName(), "LED");
     EXPECT_EQ(w.page()->objects()[1]->pageRect().topLeft(), QPoint(144, 80));
+}
+
+TEST_F(WindowEditing, UsualKeysAndMenuMnemonics)
+{
+    TDesignerWindow w({}, settings());
+    show(w);
+    new TLedObject(w.page(), 10, 10);
+    new TLedObject(w.page(), 40, 10);
+    QTest::keyClick(&w, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(w.editor()->selected().size(), 2u);
+    QTest::keyClick(&w, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(w.page()->objects()[0]->pageRect().x(), 26);
+    QTest::keyClick(&w, Qt::Key_Delete);
+    EXPECT_TRUE(w.page()->objects().empty());
+    QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.page()->objects().size(), 2u);
+    // Ctrl+O asks for a file, Ctrl+N for the changes first.
+    QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_FALSE(scripted.calls().empty());
+    EXPECT_EQ(scripted.calls().back().kind, TScriptedInteraction::Kind::openFile);
+    scripted.answer(IDCANCEL);
+    QTest::keyClick(&w, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(scripted.messages().size(), 1u);
+    EXPECT_EQ(w.page()->objects().size(), 2u);
+
+    QStringList mnemonics;
+    for (QAction* menu : w.menuBar()->actions()) {
+        const QString title = menu->text();
+        const int at = title.indexOf(QLatin1Char('&'));
+        ASSERT_GE(at, 0) << title.toStdString();
+        mnemonics << title.mid(at + 1, 1).toLower();
+    }
+    EXPECT_EQ(mnemonics.removeDuplicates(), 0) << mnemonics.join(QLatin1Char(' ')).toStdString();
 }
 
 // An edit through an object's dialog, reached with the right button, is not lost on New.
