@@ -330,7 +330,11 @@ void TPageEditor::endResize(QPoint pagePoint)
     mode_ = Idle;
     if (resizing_ && page_->objects().end() !=
                          std::find(page_->objects().begin(), page_->objects().end(), resizing_)) {
+        const QRect before = resizing_->pageRect();
         resizing_->endHandleResize(pagePoint, [this](QPoint p) { return snap(p); });
+        // A window without width or height could never be clicked or banded again.
+        if (resizing_->pageRect().isEmpty())
+            resizing_->setPageRect(before);
         modified();
     }
     resizing_ = nullptr;

@@ -231,6 +231,13 @@ TEST_F(Editor, ResizesByEachHandleWithTheMovedEdgeSnapped)
     EXPECT_EQ(editor->handles()[2]->cursor().shape(), Qt::SizeBDiagCursor);
     EXPECT_EQ(editor->handles()[7]->cursor().shape(), Qt::SizeHorCursor);
 
+    // Dragged onto the fixed corner the object would vanish; it keeps its size instead.
+    TTextObject* kept = text(32, 32, 64, 32);
+    editor->select(kept);
+    editor->handlePressed(6);
+    editor->buttonUp(0, QPoint(40, 36));
+    EXPECT_EQ(kept->pageRect(), QRect(32, 32, 64, 32));
+
     // An object that will not be resized, or two selected, start no resize.
     auto* led = new TLedObject(page, 0, 0);
     editor->select(led);
