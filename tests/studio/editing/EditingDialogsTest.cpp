@@ -23,23 +23,10 @@
 
 #include <functional>
 
+#include "ModalStep.h"
+
 namespace {
 
-// Runs the step on the next modal dialog, as the user would while exec() waits.
-template <class Dialog>
-void onDialog(std::function<void(Dialog&)> step)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, step] {
-        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            step(*dialog);
-        }
-    });
-    timer->start();
-}
 
 class EditingDialogs : public EditorFixture {
 protected:
@@ -81,7 +68,7 @@ TEST_F(EditingDialogs, TypefaceNameTakesOneToThirtyOneCharacters)
     // Through the editor: the selected texts change, the page's default font does not.
     TTextObject* a = text(10, 10);
     editor->select(a);
-    onDialog<TTypefaceDlg>([](TTypefaceDlg& d) {
+    whenShown<TTypefaceDlg>([](TTypefaceDlg& d) {
         d.ui().faceEdit->setText(QStringLiteral("Courier"));
         d.accept();
     });
@@ -121,7 +108,7 @@ TEST_F(EditingDialogs, GridRefusesWhatIsNoStepAndWritesTheSettings)
     }
 
     scripted.answerColour(0x0000FF);
-    onDialog<TGridDlg>([](TGridDlg& d) {
+    whenShown<TGridDlg>([](TGridDlg& d) {
         d.ui().xEdit->setText(QStringLiteral("20"));
         d.ui().snapBox->setChecked(false);
         d.ui().colorButton->click();
@@ -145,7 +132,7 @@ TEST_F(EditingDialogs, PositionAppliesOnlyChangedNumbersAndKeepsFixedSizes)
     auto* led = new TLedObject(page, 70, 20);
     led->setPageRect(QRect(70, 20, 12, 12));
     selectOnly({a, b, led});
-    onDialog<TPositionDlg>([](TPositionDlg& d) {
+    whenShown<TPositionDlg>([](TPositionDlg& d) {
         EXPECT_EQ(d.ui().leftEdit->text(), "");
         EXPECT_EQ(d.ui().topEdit->text(), "20");
         EXPECT_EQ(d.ui().widthEdit->text(), "");
@@ -168,7 +155,7 @@ TEST_F(EditingDialogs, TextBackgroundShowsMixedAndAppliesToTextsOnly)
     f.transparent = false;
     b->setFields(f);
     selectOnly({a, b});
-    onDialog<QDialog>([](QDialog& d) {
+    whenShown<QDialog>([](QDialog& d) {
         auto* box = d.findChild<QCheckBox*>(QStringLiteral("transparentBox"));
         ASSERT_TRUE(box);
         EXPECT_EQ(d.windowTitle(), "Text background");
@@ -186,7 +173,7 @@ TEST_F(EditingDialogs, LedTypeStoresTheSizeAndResizesSelectedLeds)
 {
     auto* led = new TLedObject(page, 10, 10);
     editor->select(led);
-    onDialog<QDialog>([](QDialog& d) {
+    whenShown<QDialog>([](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Light emitting diode ( LED ) type");
         d.findChild<QRadioButton*>(QStringLiteral("size16Radio"))->setChecked(true);
         d.accept();
@@ -267,7 +254,7 @@ TEST_F(EditingDialogs, EmptyingATextRemovesItAndMarksThePage)
 {
     TTextObject* a = text(10, 10);
     page->setModified(false);
-    onDialog<TTextWndDlg>([](TTextWndDlg& d) {
+    whenShown<TTextWndDlg>([](TTextWndDlg& d) {
         d.ui().textEdit->clear();
         d.accept();
     });

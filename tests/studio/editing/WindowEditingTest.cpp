@@ -27,26 +27,12 @@
 
 #include <gtest/gtest.h>
 
+#include "ModalStep.h"
+
 namespace {
 
 using namespace TDesignerCommand;
 
-// Runs the step on the next modal dialog of the class, as a person would while exec() waits.
-template <class Dialog>
-void whenShown(std::function<void(Dialog&)> step)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, step] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (dialog && dialog->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            step(*dialog);
-        }
-    });
-    timer->start();
-}
 
 class WindowEditing : public testing::Test {
 protected:
