@@ -4,6 +4,8 @@
 #include "studio/designer/TAboutDlg.h"
 #include "studio/designer/TDesktopTextEditor.h"
 #include "studio/designer/TInformationDlg.h"
+#include "studio/designer/TObjectClipboard.h"
+#include "studio/designer/TPageEditor.h"
 #include "studio/designer/TToolbar.h"
 #include "studio/designer/TWebAddresses.h"
 #include "studio/designer/dialogs/TAddressFormatDlg.h"
@@ -24,6 +26,7 @@
 #include <QShortcut>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 using namespace TDesignerCommand;
@@ -70,6 +73,7 @@ TDesignerWindow::TDesignerWindow(const QStringList& arguments, const std::string
     buildMenu();
     buildToolbar();
     buildShortcuts();
+    installEditingCommands();
     setMinimumWidth(smallestWidth);
     setGeometry(64, 64, 800, 640);
     // The client area gets its real size now, before it is shown: a page loaded below takes
@@ -162,7 +166,8 @@ void TDesignerWindow::buildMenu()
         {"&Arrange",
          {{"Left", alignLeft}, {"Right", alignRight}, {"Top", alignTop}, {"Bottom", alignBottom},
           {"Center horizontal", centerHorizontal}, {"Center vertical", centerVertical}}},
-        {"F&ormat",
+        // "Fo&rmat": the O belongs to Options.
+        {"Fo&rmat",
          {{"&Properties...", formatProperties}, {nullptr, separator}, {"&Font...", formatFont},
           {"&Typeface name...", formatTypeface}, {"Text &color...", formatTextColour},
           {"Te&xt background...", formatTextBackground}, {"LED type", formatLedType},
@@ -239,6 +244,10 @@ void TDesignerWindow::buildShortcuts()
         {QKeySequence(Qt::CTRL | Qt::Key_C), editCopy},
         {QKeySequence(Qt::CTRL | Qt::Key_V), editPaste},
         {QKeySequence(Qt::CTRL | Qt::Key_D), editDuplicate},
+        {QKeySequence(Qt::CTRL | Qt::Key_N), fileNew},
+        {QKeySequence(Qt::CTRL | Qt::Key_O), fileOpen},
+        {QKeySequence(Qt::CTRL | Qt::Key_S), fileSave},
+        {QKeySequence(Qt::CTRL | Qt::Key_A), selectAll},
     };
     for (const auto& [keys, command] : accelerators) {
         auto* shortcut = new QShortcut(keys, this);
@@ -256,6 +265,68 @@ void TDesignerWindow::buildShortcuts()
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
         if (escapeHandler_)
             escapeHandler_();
+    });
+}
+
+void TDesignerWindow::installEditingCommands()
+{
+    // Each handler acts on the editor of the page shown when the command comes.
+    const std::pair<int, void (TPageEditor::*)()> operations[] = {
+        {editUndo, &TPageEditor::undo},
+        {editCut, &TPageEditor::cut},
+        {editCopy, &TPageEditor::copy},
+        {editPaste, &TPageEditor::paste},
+        {editDuplicate, &TPageEditor::duplicate},
+        {editDelete, &TPageEditor::deleteSelection},
+        {selectAll, &TPageEditor::selectAll},
+        {invertSelection, &TPageEditor::invertSelection},
+        {bringToFront, &TPageEditor::bringToFront},
+        {sendToBack, &TPageEditor::sendToBack},
+        {lock, &TPageEditor::lockSelection},
+        {unlock, &TPageEditor::unlockAll},
+        {formatFont, &TPageEditor::fontDialog},
+        {formatTypeface, &TPageEditor::typefaceDialog},
+        {formatTextColour, &TPageEditor::textColourDialog},
+        {formatTextBackground, &TPageEditor::textBackgroundDialog},
+        {formatLedType, &TPageEditor::ledTypeDialog},
+        {formatPosition, &TPageEditor::positionDialog},
+        {optionsGrid, &TPageEditor::gridDialog},
+    };
+    for (const auto& [command, operation] : operations)
+        setCommandHandler(command, [this, op = operation] {
+            if (TPageEditor* e = editor())
+                std::invoke(op, e);
+        });
+    const std::pair<int, TPageEditor::Edge> edges[] = {{alignLeft, TPageEditor::Left},
+                                                       {alignRight, TPageEditor::Right},
+                                                       {alignTop, TPageEditor::Top},
+                                                       {alignBottom, TPageEditor::Bottom}};
+    for (const auto& [command, edge] : edges)
+        setCommandHandler(command, [this, edge] {
+            if (editor_)
+                editor_->align(edge);
+        });
+    for (const bool horizontal : {true, false})
+        setCommandHandler(horizontal ? centerHorizontal : centerVertical, [this, horizontal] {
+            if (editor_)
+                editor_->centre(horizontal);
+        });
+    for (const int command : {insertLed, insertText, insertTime, insertDate, insertNumericVariable,
+                              insertImage, insertInputField, insertButton, insertSlider,
+                              insertBarIndicator, insertLineChart, insertCheckBox,
+                              insertRadioButton, insertFrame})
+        setCommandHandler(command, [this, command] {
+            if (editor_)
+                editor_->beginInsert(command);
+        });
+    setClipboardQuery([] { return !TObjectClipboard::instance().empty(); });
+    setArrowHandler([this](int dx, int dy) {
+        if (editor_)
+            editor_->moveSelection(dx, dy);
+    });
+    setEscapeHandler([this] {
+        if (editor_)
+            editor_->cancelInsert();
     });
 }
 
@@ -523,6 +594,7 @@ bool TDesignerWindow::canClose()
 
 void TDesignerWindow::destroyPage()
 {
+    editor_ = nullptr;
     delete page_;
     page_ = nullptr;
     file_.close();
@@ -536,6 +608,8 @@ void TDesignerWindow::attachPage(TPanelPage* page)
         if (grid_.show)
             grid_.drawGrid(painter, area.topLeft(), area.width(), area.height());
     });
+    editor_ = new TPageEditor(page_, grid_, settingsPath_);
+    connect(editor_, &TPageEditor::command, this, &TDesignerWindow::runCommand);
     layoutClient();
     page_->show();
 }

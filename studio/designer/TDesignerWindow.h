@@ -19,6 +19,7 @@
 
 class QAction;
 class QMenu;
+class TPageEditor;
 class TPanelPage;
 class TToolbar;
 
@@ -34,6 +35,8 @@ public:
     ~TDesignerWindow() override;
 
     TPanelPage* page() const { return page_; }
+    // The editor of the page; nullptr without a page.
+    TPageEditor* editor() const { return editor_; }
     TToolbar* toolbar() const { return toolbar_; }
     QAction* action(int command) const;
     const std::string& settingsPath() const { return settingsPath_; }
@@ -71,6 +74,7 @@ private:
     void buildMenu();
     void buildToolbar();
     void buildShortcuts();
+    void installEditingCommands();
     QAction* addCommand(QMenu* menu, const QString& text, int command);
     void attachPage(TPanelPage* page);
     void destroyPage();
@@ -87,6 +91,7 @@ private:
     QWidget* client_ = nullptr;
     TToolbar* toolbar_ = nullptr;
     TPanelPage* page_ = nullptr;
+    TPageEditor* editor_ = nullptr;
     TPanelFile file_;
     std::string settingsPath_;
     TGridSettings grid_;

@@ -77,8 +77,8 @@ QImage TPageRenderer::renderFile(const std::string& fileName, const Options& opt
         }
         return {};
     }
-    // The window loads into a client of its real size and takes the scroll range from it; do
-    // the same here, so the scroll bars are drawn as there.
+    // A picture of a file shows the page from its origin, without scroll bars.
+    page->setScrollBarsAllowed(false);
     const QSize size = clientSizeFor(*page, options);
     owner.resize(size.width(), size.height() + TPanelPage::ownerTopOffset);
     page->setGeometry(0, TPanelPage::ownerTopOffset, size.width(), size.height());

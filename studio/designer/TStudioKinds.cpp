@@ -2,6 +2,7 @@
 
 #include "studio/objects/chart/TLineChart.h"
 #include "studio/objects/checkbox/TCheckBoxObject.h"
+#include "studio/objects/led/TLedObject.h"
 #include "studio/objects/radio/TRadioButtonObject.h"
 #include "studio/objects/video/TVideoWindow.h"
 #include "studio/objects/text/TTextObject.h"
@@ -9,6 +10,7 @@
 void TStudioKinds::registerAll()
 {
     TTextObject::registerKinds();
+    TLedObject::registerKind();
     TVideoWindow::registerKind();
     TLineChart::registerKind();
     TCheckBoxObject::registerKind();

@@ -49,15 +49,19 @@ TPanelPage::TPanelPage(QWidget* owner, const std::string& title, int mode)
     verticalBar_->setRange(0, scrollRange_.y());
     if (owner)
         setGeometry(0, ownerTopOffset, owner->width(), std::max(0, owner->height() - ownerTopOffset));
-    layoutScrollBars();
+    updateScrollRange();
 }
 
 TPanelPage::~TPanelPage()
 {
     // Objects are destroyed with the widget tree; they must not report back to a page that is
     // half gone.
-    const auto objects = objects_;
+    std::vector<TPanelObject*> objects = objects_;
     objects_.clear();
+    // Also those that already left the list and wait for a deferred delete.
+    for (TPanelObject* child : findChildren<TPanelObject*>(Qt::FindDirectChildrenOnly))
+        if (std::find(objects.begin(), objects.end(), child) == objects.end())
+            objects.push_back(child);
     for (TPanelObject* object : objects)
         delete object;
 }
@@ -83,14 +87,39 @@ void TPanelPage::setPageSize(int width, int height)
 
 void TPanelPage::updateScrollRange()
 {
-    // Both scroll bars are always there, shown or not yet.
-    const int clientWidth = width() - verticalBar_->width();
-    const int clientHeight = height() - horizontalBar_->height();
-    scrollRange_ = QPoint(std::max(0, (pageWidth_ - clientWidth) / scrollUnit),
-                          std::max(0, (pageHeight_ - clientHeight) / scrollUnit));
+    // A bar is shown only while it has a range; showing one narrows the client, which can
+    // give the other bar a range too.
+    const int barWidth = verticalBar_->sizeHint().width();
+    const int barHeight = horizontalBar_->sizeHint().height();
+    bool horizontal = false, vertical = false;
+    QPoint range;
+    for (int pass = 0; pass < 3; ++pass) {
+        const int clientWidth = width() - (vertical ? barWidth : 0);
+        const int clientHeight = height() - (horizontal ? barHeight : 0);
+        range = QPoint(std::max(0, (pageWidth_ - clientWidth) / scrollUnit),
+                       std::max(0, (pageHeight_ - clientHeight) / scrollUnit));
+        horizontal = scrollBarsAllowed_ && range.x() > 0;
+        vertical = scrollBarsAllowed_ && range.y() > 0;
+    }
+    scrollRange_ = range;
     horizontalBar_->setRange(0, scrollRange_.x());
     verticalBar_->setRange(0, scrollRange_.y());
+    horizontalBar_->setVisible(horizontal);
+    verticalBar_->setVisible(vertical);
+    layoutScrollBars();
     scrollTo(scrollPosition_.x(), scrollPosition_.y());
+}
+
+QSize TPanelPage::clientSize() const
+{
+    return QSize(width() - (verticalBar_->isVisibleTo(this) ? verticalBar_->width() : 0),
+                 height() - (horizontalBar_->isVisibleTo(this) ? horizontalBar_->height() : 0));
+}
+
+void TPanelPage::setScrollBarsAllowed(bool allowed)
+{
+    scrollBarsAllowed_ = allowed;
+    updateScrollRange();
 }
 
 void TPanelPage::scrollTo(int unitsX, int unitsY)
@@ -117,8 +146,11 @@ void TPanelPage::layoutScrollBars()
 {
     const int barWidth = verticalBar_->sizeHint().width();
     const int barHeight = horizontalBar_->sizeHint().height();
-    horizontalBar_->setGeometry(0, height() - barHeight, std::max(0, width() - barWidth), barHeight);
-    verticalBar_->setGeometry(width() - barWidth, 0, barWidth, std::max(0, height() - barHeight));
+    const bool both = !horizontalBar_->isHidden() && !verticalBar_->isHidden();
+    horizontalBar_->setGeometry(0, height() - barHeight, std::max(0, width() - (both ? barWidth : 0)),
+                                barHeight);
+    verticalBar_->setGeometry(width() - barWidth, 0, barWidth,
+                              std::max(0, height() - (both ? barHeight : 0)));
     horizontalBar_->raise();
     verticalBar_->raise();
 }
@@ -126,7 +158,8 @@ void TPanelPage::layoutScrollBars()
 void TPanelPage::resizeEvent(QResizeEvent* event)
 {
     TMessageWindow::resizeEvent(event);
-    layoutScrollBars();
+    // The range follows the client, so no part of the page becomes unreachable.
+    updateScrollRange();
 }
 
 void TPanelPage::wheelEvent(QWheelEvent* event)
@@ -264,8 +297,8 @@ void TPanelPage::appendObject(TPanelObject* object)
     if (!object || std::find(objects_.begin(), objects_.end(), object) != objects_.end())
         return;
     objects_.push_back(object);
-    horizontalBar_->raise();
-    verticalBar_->raise();
+    // Below the scroll bars; the object is not shown yet, so this does not repaint the bars.
+    object->stackUnder(horizontalBar_);
 }
 
 void TPanelPage::removeObject(TPanelObject* object)
@@ -474,8 +507,14 @@ LRESULT TPanelPage::windowMessage(UINT message, WPARAM wParam, LPARAM lParam)
             emit objectClicked(object, paramPoint(lParam));
         return 0;
     case PropertiesChanged:
+        // The object may already be gone (a Text emptied by its dialog leaves the page).
+        setModified();
         if (auto* object = qobject_cast<TPanelObject*>(fromHandle(reinterpret_cast<HWND>(wParam))))
             emit objectPropertiesChanged(object);
+        return 0;
+    case SizeHandlePressed:
+        if (!protected_)
+            emit sizeHandlePressed(int(wParam));
         return 0;
     case LeftButtonDown:
         if (!protected_)

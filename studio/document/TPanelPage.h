@@ -159,6 +159,10 @@ public:
     void scrollTo(int unitsX, int unitsY);
     // Pixel offset of the page origin from the window origin (zero or negative).
     QPoint pageOrigin() const { return -scrollPosition_ * scrollUnit; }
+    // The page area's client: the window less the scroll bars that are shown.
+    QSize clientSize() const;
+    // An offscreen picture of the page has no scroll bars.
+    void setScrollBarsAllowed(bool allowed);
 
     // --- painting hooks for the image and editing code
     using PaintHook = std::function<void(QPainter&, const QRect& pageArea)>;
@@ -188,8 +192,10 @@ signals:
     // A left button went down or up on the page itself or on a locked object.
     void pageButtonDown(WPARAM keys, QPoint pagePoint);
     void pageButtonUp(WPARAM keys, QPoint pagePoint);
-    // An object's properties dialog was confirmed.
+    // An object's properties dialog was confirmed; the page is already marked modified.
     void objectPropertiesChanged(TPanelObject* object);
+    // A size handle of the editor was pressed (1 top-left, clockwise to 8).
+    void sizeHandlePressed(int handle);
     // Cached background pictures are stale.
     void backgroundChanged();
     void modifiedChanged(bool modified);
@@ -246,6 +252,7 @@ private:
     QPoint scrollRange_{164, 148};
     QScrollBar* horizontalBar_ = nullptr;
     QScrollBar* verticalBar_ = nullptr;
+    bool scrollBarsAllowed_ = true;
 
     PaintHook backgroundImagePainter_;
     PaintHook gridPainter_;

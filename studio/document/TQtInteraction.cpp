@@ -10,6 +10,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QLineEdit>
+#include <QTimer>
 #include <QMessageBox>
 #include <QProcess>
 #include <QUrl>
@@ -68,9 +70,21 @@ QString TQtInteraction::openFileName(QWidget* parent, const FileDialog& dialog)
 
 QString TQtInteraction::saveFileName(QWidget* parent, const FileDialog& dialog)
 {
-    return withExtension(
-        QFileDialog::getSaveFileName(parent, dialog.caption, dialog.fileName, dialog.filter),
-        dialog.extension);
+    QFileDialog files(parent, dialog.caption, dialog.fileName, dialog.filter);
+    files.setAcceptMode(QFileDialog::AcceptSave);
+    files.setFileMode(QFileDialog::AnyFile);
+    // The extension is added inside the dialog, so its overwrite question names the file that
+    // is really written.
+    files.setDefaultSuffix(dialog.extension);
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    // A typed path and Enter save there: the name field has the focus from the start.
+    QTimer::singleShot(0, &files, [&files] {
+        if (auto* name = files.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setFocus();
+    });
+    if (files.exec() != QDialog::Accepted || files.selectedFiles().isEmpty())
+        return {};
+    return withExtension(files.selectedFiles().front(), dialog.extension);
 }
 
 bool TQtInteraction::chooseColour(QWidget* parent, std::uint32_t& colour,

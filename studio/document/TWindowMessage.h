@@ -39,6 +39,12 @@ constexpr UINT PageModeQuery = WM_USER + 0x12D;
 constexpr UINT PropertiesChanged = WM_USER + 0x12E;
 constexpr UINT ObjectClicked = WM_USER + 0x12F;
 constexpr UINT LampTest = WM_USER + 0x130;
+// A size handle was pressed; the first parameter is its number, 1 to 8.
+constexpr UINT SizeHandlePressed = WM_USER + 0x97;
+
+// Page to LED: the size type (1 = 12 pixels, 2 = 16 pixels).
+constexpr UINT SetLedSizeType = WM_USER + 0x131;
+constexpr UINT GetLedSizeType = WM_USER + 0x132;
 
 // Component server to page: a channel is ready to have its variables registered.
 constexpr UINT RegisterPolling = WM_USER + 411;

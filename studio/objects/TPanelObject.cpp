@@ -106,8 +106,10 @@ void TPanelObject::writeRecord(TPanelStream& stream) const
     window.y = rect.y();
     window.width = rect.width();
     window.height = rect.height();
-    // An object's window exists whenever its record is written.
+    // An object's window exists whenever its record is written, and an object window is
+    // never minimised or maximised.
     window.flags |= TWindowRecord::flagAutoCreate;
+    window.style &= ~(TWindowRecord::styleMinimize | TWindowRecord::styleMaximize);
     stream.writeWindowRecord(window);
     stream.writeCountedString(script_);
     stream.writeU8(visible_ ? 1 : 0);

@@ -8,6 +8,7 @@
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TPanelStream.h"
 #include "studio/document/TWindowMessage.h"
+#include "studio/objects/TInsertRegistry.h"
 #include "studio/objects/date/TDateObject.h"
 #include "studio/objects/text/TTextSnapshot.h"
 #include "studio/objects/text/TTextWndDlg.h"
@@ -70,6 +71,10 @@ void TTextObject::registerKinds()
     registry.add<TTextObject>(TTextObject::kindTag, describe);
     registry.add<TDateObject>(TDateObject::kindTag, describe);
     registry.add<TTimeObject>(TTimeObject::kindTag, describe);
+    TInsertRegistry& insert = TInsertRegistry::instance();
+    insert.add(302, [](TPanelPage* p, QPoint pt) { return new TTextObject(p, pt.x(), pt.y()); });
+    insert.add(305, [](TPanelPage* p, QPoint pt) { return new TTimeObject(p, pt.x(), pt.y()); });
+    insert.add(311, [](TPanelPage* p, QPoint pt) { return new TDateObject(p, pt.x(), pt.y()); });
 }
 
 void TTextObject::setClock(std::function<QDateTime()> clock)
@@ -218,10 +223,12 @@ int TTextObject::runPropertiesDialog(int variant)
         return 0;
     repaintText();
     if (variant == TTextWndDlg::TextKind && fields_.text.empty()) {
-        // An empty label has nothing to show: it leaves the page.
+        // An empty label has nothing to show: it leaves the page, which is a change to save.
         hide();
-        if (page())
+        if (page()) {
+            page()->setModified();
             page()->removeObject(this);
+        }
         deleteLater();
         return 1;
     }

@@ -1,11 +1,13 @@
 #include "studio/objects/text/TTextWndDlg.h"
 
 #include "studio/designer/TWebAddresses.h"
+#include "studio/objects/TObjectIdField.h"
+#include "studio/objects/TPanelObject.h"
+#include "studio/objects/TScriptField.h"
 #include "studio/objects/text/TTextObject.h"
 
 #include "ui_TextWndDlg.h"
 
-#include <QIntValidator>
 
 TTextWndDlg::TTextWndDlg(TTextObject& object, Variant variant, QWidget* parent)
     : QDialog(parent), object_(object), variant_(variant), ui_(std::make_unique<Ui::TextWndDlg>())
@@ -21,12 +23,10 @@ TTextWndDlg::TTextWndDlg(TTextObject& object, Variant variant, QWidget* parent)
     ui_->hideBox->setChecked(!object.isVisibleFlag());
     ui_->linkBox->setChecked(f.link);
     ui_->linkEdit->setText(QString::fromLatin1(f.linkTarget.c_str()));
-    ui_->scriptEdit->setPlainText(QString::fromLatin1(object.script().c_str()));
-    ui_->idEdit->setValidator(new QIntValidator(0, 0xFFFE, ui_->idEdit));
+    TScriptField::fill(ui_->scriptEdit, object.script());
     if (variant == TextKind) {
         ui_->nameEdit->setText(QString::fromLatin1(object.name().c_str()));
-        if (object.numericId() >= 0)
-            ui_->idEdit->setText(QString::number(object.numericId()));
+        TObjectIdField::fill(ui_->idEdit, object.numericId());
     } else {
         setWindowTitle(variant == DateKind ? QStringLiteral("Date") : QStringLiteral("Time"));
         ui_->textEdit->setEnabled(false);
@@ -50,6 +50,13 @@ void TTextWndDlg::help()
 
 void TTextWndDlg::accept()
 {
+    // The checks come first, so a refused field leaves the object as it was.
+    std::optional<int> id;
+    if (variant_ == TextKind && !(id = TObjectIdField::take(ui_->idEdit, this)))
+        return;
+    const auto script = TScriptField::take(ui_->scriptEdit, object_.script(), TPanelObject::maxScript, this);
+    if (!script)
+        return;
     TTextFields f = object_.fields();
     if (ui_->centerRadio->isChecked())
         f.alignment = TTextFields::alignCenter;
@@ -66,14 +73,9 @@ void TTextWndDlg::accept()
         if (QString::fromLatin1(name.c_str()).compare(QString::fromLatin1(object_.name().c_str()),
                                                       Qt::CaseInsensitive) != 0)
             object_.setName(name);
-        const QString id = ui_->idEdit->text().trimmed();
-        object_.setNumericId(id.isEmpty() ? -1 : id.toInt());
+        object_.setNumericId(*id);
     }
-    // The edit gives line feeds; scripts end a comment only at a carriage return, so the stored text
-    // keeps the carriage return-line feed pairs it was loaded with.
-    QString script = ui_->scriptEdit->toPlainText();
-    script.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    object_.setScript(script.toLatin1().left(256).toStdString());
+    object_.setScript(*script);
     object_.setFields(f);
     QDialog::accept();
 }

@@ -104,7 +104,8 @@ TEST_F(PageRenderer, FilesRenderOrReportWhyNot)
     EXPECT_FALSE(error.isEmpty());
 }
 
-// The render of a file is the picture the window shows of it, scroll bars included.
+// The render of a file is the picture the window shows of its page area, without the window's
+// scroll bars: where the window has them, the render goes on with the page.
 TEST_F(PageRenderer, FileRenderMatchesTheWindow)
 {
     const QString file = dir.filePath("w.vtn");
@@ -125,7 +126,12 @@ TEST_F(PageRenderer, FileRenderMatchesTheWindow)
         TPageRenderer::renderFile(file.toStdString(), {w.page()->size(), true}, &error)
             .convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(rendered.size(), shown.size()) << error.toStdString();
-    EXPECT_TRUE(rendered == shown);
+    const QRect client(QPoint(0, 0), w.page()->clientSize());
+    ASSERT_LT(client.width(), shown.width());
+    EXPECT_TRUE(rendered.copy(client) == shown.copy(client));
+    const QColor background = TColor::toQColor(w.page()->effectiveBackgroundColor());
+    EXPECT_EQ(rendered.pixelColor(shown.width() - 3, shown.height() / 2), background);
+    EXPECT_EQ(rendered.pixelColor(shown.width() / 2, shown.height() - 3), background);
 }
 
 }  // namespace

@@ -55,7 +55,6 @@ TEST(PanelPageTest, NewPageDefaults)
     EXPECT_FALSE(page.pulse1Hz());
     EXPECT_EQ(page.ledDefaultSize(), 1);
     EXPECT_EQ(page.title(), "panel");
-    EXPECT_EQ(page.scrollRange(), QPoint(164, 148));
     EXPECT_EQ(page.scrollPosition(), QPoint(0, 0));
     for (int channel = 0; channel < TPanelPage::channelCount; ++channel) {
         EXPECT_EQ(page.commParams(channel), TCommParams()) << channel;

@@ -1,0 +1,937 @@
+#include "studio/designer/TPageEditor.h"
+
+#include "studio/designer/TDesignerCommand.h"
+#include "studio/designer/TObjectClipboard.h"
+#include "studio/designer/TSizeHandle.h"
+#include "studio/designer/dialogs/TGridDlg.h"
+#include "studio/designer/dialogs/TLedTypeDlg.h"
+#include "studio/designer/dialogs/TPositionDlg.h"
+#include "studio/designer/dialogs/TTextBackgroundDlg.h"
+#include "studio/designer/dialogs/TTypefaceDlg.h"
+#include "studio/document/TColor.h"
+#include "studio/document/TGridSettings.h"
+#include "studio/document/TInteraction.h"
+#include "studio/document/TPanelPage.h"
+#include "studio/document/TSettingsFile.h"
+#include "studio/document/TWindowMessage.h"
+#include "studio/objects/TInsertRegistry.h"
+#include "studio/objects/TObjectSnapshot.h"
+#include "studio/objects/TPanelObject.h"
+#include "studio/objects/text/TTextObject.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRubberBand>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <map>
+
+using namespace TDesignerCommand;
+
+namespace {
+
+// The grey pen that outlines the markers of a multiple selection.
+const QColor markerPen(128, 128, 128);
+
+// The eight handle points of a window rectangle, 1 top-left clockwise to 8 left edge middle.
+std::array<QPoint, 8> handlePoints(const QRect& r)
+{
+    const int left = r.x(), top = r.y(), right = r.x() + r.width(), bottom = r.y() + r.height();
+    const int cx = left + r.width() / 2, cy = top + r.height() / 2;
+    return {QPoint(left, top), QPoint(cx, top), QPoint(right, top), QPoint(right, cy),
+            QPoint(right, bottom), QPoint(cx, bottom), QPoint(left, bottom), QPoint(left, cy)};
+}
+
+// Kinds that take the page's default font when they are inserted.
+bool takesDefaultFont(const TPanelObject* object)
+{
+    const std::string kind = object->kindName();
+    return kind == "Text" || kind == "Time" || kind == "Date" || kind == "Numeric variable" ||
+           kind == "Input";
+}
+
+bool isTextKind(const TPanelObject* object)
+{
+    const std::string kind = object->kindName();
+    return kind == "Text" || kind == "Date" || kind == "Time" || kind == "Numeric variable";
+}
+
+// The font of an object that has one; false for kinds without text.
+bool fontOf(TPanelObject* object, TLogFont& font)
+{
+    TLogFont probe;
+    probe.faceName = std::string(1, '\x01');
+    object->sendMessage(TWindowMessage::GetFont, 0, reinterpret_cast<LPARAM>(&probe));
+    if (probe.faceName == std::string(1, '\x01'))
+        return false;
+    font = probe;
+    return true;
+}
+
+}  // namespace
+
+TPageEditor::TPageEditor(TPanelPage* page, TGridSettings& grid, std::string settingsPath)
+    : QObject(page), page_(page), grid_(grid), settingsPath_(std::move(settingsPath))
+{
+    for (int i = 0; i < 8; ++i) {
+        handles_[std::size_t(i)] = new TSizeHandle(page, i + 1);
+        handles_[std::size_t(i)]->setColor(TColor::toQColor(grid_.color));
+    }
+    band_ = new QRubberBand(QRubberBand::Rectangle, page);
+    band_->hide();
+    moveTimer_.setSingleShot(true);
+    moveTimer_.setInterval(moveDelayMs);
+    connect(&moveTimer_, &QTimer::timeout, this, &TPageEditor::beginMove);
+    connect(page, &TPanelPage::objectClicked, this, [this](TPanelObject* object, QPoint point) {
+        objectClicked(object, point, QApplication::keyboardModifiers() & Qt::ShiftModifier);
+    });
+    connect(page, &TPanelPage::pageButtonDown, this, &TPageEditor::pageButtonDown);
+    connect(page, &TPanelPage::pageButtonUp, this, &TPageEditor::buttonUp);
+    connect(page, &TPanelPage::sizeHandlePressed, this, &TPageEditor::handlePressed);
+    connect(page, &TPanelPage::modeChanged, this, [this] {
+        cancelInsert();
+        updateHandles();
+    });
+    for (QScrollBar* bar : page->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
+        connect(bar, &QScrollBar::valueChanged, this, &TPageEditor::updateHandles);
+    page->setHandlesPainter([this](QPainter& painter, const QRect&) { paintMarkers(painter); });
+    qApp->installEventFilter(this);
+}
+
+TPageEditor::~TPageEditor()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+bool TPageEditor::isEditable() const
+{
+    return page_->mode() == TPanelPage::DesignerMode && !page_->isProtected();
+}
+
+void TPageEditor::modified()
+{
+    page_->setModified();
+}
+
+QPoint TPageEditor::snap(QPoint pagePoint) const
+{
+    return grid_.snapPoint(pagePoint);
+}
+
+// --- insertion
+
+void TPageEditor::beginInsert(int command)
+{
+    if (!isEditable())
+        return;
+    mode_ = InsertPending;
+    pendingInsert_ = command;
+    page_->setCursor(Qt::CrossCursor);
+}
+
+void TPageEditor::cancelInsert()
+{
+    if (mode_ != InsertPending)
+        return;
+    mode_ = Idle;
+    pendingInsert_ = 0;
+    page_->unsetCursor();
+}
+
+TPanelObject* TPageEditor::insertAt(QPoint pagePoint)
+{
+    const TInsertRegistry::Entry* entry = TInsertRegistry::instance().find(pendingInsert_);
+    mode_ = Idle;
+    pendingInsert_ = 0;
+    page_->unsetCursor();
+    if (!entry || !isEditable())
+        return nullptr;
+    hideHandles();
+    takeUndoSnapshot();
+    TPanelObject* object = entry->make(page_, snap(pagePoint));
+    if (!object)
+        return nullptr;
+    if (takesDefaultFont(object)) {
+        if (auto* text = qobject_cast<TTextObject*>(object)) {
+            TTextFields fields = text->fields();
+            fields.font = page_->defaultFont();
+            text->setFields(fields);
+        } else {
+            TLogFont font = page_->defaultFont();
+            object->sendMessage(TWindowMessage::SetFont, 0, reinterpret_cast<LPARAM>(&font));
+        }
+    }
+    // A new window is the topmost object already.
+    raiseEditorWindows();
+    select(object);
+    modified();
+    return object;
+}
+
+// --- mouse
+
+void TPageEditor::objectClicked(TPanelObject* object, QPoint pagePoint, bool shift)
+{
+    if (!isEditable() || mode_ == BandSelecting || mode_ == Moving || mode_ == Resizing)
+        return;
+    buttonDown_ = true;
+    if (mode_ == InsertPending) {
+        insertAt(pagePoint);
+        return;
+    }
+    if (shift) {
+        selection_.toggle(object);
+        updateHandles();
+        return;
+    }
+    if (!selection_.contains(object))
+        select(object);
+    dragStart_ = pagePoint;
+    lastPoint_ = pagePoint;
+    moveTimer_.start();
+}
+
+void TPageEditor::pageButtonDown(WPARAM keys, QPoint pagePoint)
+{
+    if (!isEditable() || mode_ == BandSelecting || mode_ == Moving || mode_ == Resizing)
+        return;
+    buttonDown_ = true;
+    if (mode_ == InsertPending) {
+        insertAt(pagePoint);
+        return;
+    }
+    if (keys & TWindowMessage::KeyShift) {
+        // Through a locked object onto an unlocked one below it: that one toggles.
+        const auto stacking = page_->stackingOrder();
+        for (TPanelObject* object : stacking)
+            if (!object->isLocked() && object->pageRect().contains(pagePoint)) {
+                selection_.toggle(object);
+                updateHandles();
+                return;
+            }
+    } else {
+        hideHandles();
+        selection_.clear();
+        page_->update();
+    }
+    mode_ = BandSelecting;
+    dragStart_ = pagePoint;
+    lastPoint_ = pagePoint;
+    showBand(QRect(pagePoint, QSize(0, 0)));
+}
+
+void TPageEditor::handlePressed(int handle)
+{
+    const auto objects = selection_.objects();
+    if (!isEditable() || mode_ != Idle || objects.size() != 1 || !objects.front()->canResizeByHandle())
+        return;
+    buttonDown_ = true;
+    takeUndoSnapshot();
+    resizing_ = objects.front();
+    mode_ = Resizing;
+    hideHandles();
+    resizing_->beginHandleResize(handle, QPoint());
+}
+
+void TPageEditor::beginMove()
+{
+    const auto objects = selection_.objects();
+    if (!buttonDown_ || mode_ != Idle || objects.empty() || !isEditable())
+        return;
+    hideHandles();
+    moveUnion_ = selection_.unitedPageRect();
+    moveLimit_ = dragStart_ - moveUnion_.topLeft();
+    mode_ = Moving;
+    showBand(moveUnion_.translated(lastPoint_ - dragStart_));
+}
+
+void TPageEditor::mouseMoved(QPoint pagePoint)
+{
+    lastPoint_ = pagePoint;
+    switch (mode_) {
+    case BandSelecting:
+        showBand(QRect(dragStart_, pagePoint).normalized());
+        break;
+    case Moving: {
+        const QPoint p(std::max(pagePoint.x(), moveLimit_.x()), std::max(pagePoint.y(), moveLimit_.y()));
+        showBand(moveUnion_.translated(p - dragStart_));
+        break;
+    }
+    case Resizing:
+        if (resizing_)
+            resizing_->moveHandleResize(pagePoint);
+        break;
+    default:
+        break;
+    }
+}
+
+void TPageEditor::buttonUp(WPARAM keys, QPoint pagePoint)
+{
+    buttonDown_ = false;
+    moveTimer_.stop();
+    switch (mode_) {
+    case BandSelecting:
+        endBand(keys, pagePoint);
+        break;
+    case Moving:
+        endMove(pagePoint);
+        break;
+    case Resizing:
+        endResize(pagePoint);
+        break;
+    default:
+        break;
+    }
+}
+
+void TPageEditor::endBand(WPARAM keys, QPoint pagePoint)
+{
+    mode_ = Idle;
+    hideBand();
+    const QRect band = QRect(dragStart_, pagePoint).normalized();
+    for (TPanelObject* object : page_->objects()) {
+        if (object->isLocked() || !band.contains(object->pageRect()))
+            continue;
+        if (keys & TWindowMessage::KeyShift)
+            selection_.toggle(object);
+        else
+            selection_.add(object);
+    }
+    updateHandles();
+}
+
+void TPageEditor::endMove(QPoint pagePoint)
+{
+    mode_ = Idle;
+    hideBand();
+    const QPoint p(std::max(pagePoint.x(), moveLimit_.x()), std::max(pagePoint.y(), moveLimit_.y()));
+    const auto objects = selection_.objects();
+    if (p != dragStart_ && !objects.empty()) {
+        takeUndoSnapshot();
+        const QPoint offset = p - dragStart_;
+        if (objects.size() == 1)
+            moveObjectTo(objects.front(), snap(objects.front()->pageRect().topLeft() + offset));
+        else
+            for (TPanelObject* object : objects)
+                moveObjectTo(object, object->pageRect().topLeft() + offset);
+        modified();
+    }
+    page_->update();
+    updateHandles();
+}
+
+void TPageEditor::endResize(QPoint pagePoint)
+{
+    mode_ = Idle;
+    if (resizing_ && page_->objects().end() !=
+                         std::find(page_->objects().begin(), page_->objects().end(), resizing_)) {
+        const QRect before = resizing_->pageRect();
+        resizing_->endHandleResize(pagePoint, [this](QPoint p) { return snap(p); });
+        // A window without width or height could never be clicked or banded again.
+        if (resizing_->pageRect().isEmpty())
+            resizing_->setPageRect(before);
+        modified();
+    }
+    resizing_ = nullptr;
+    page_->unsetCursor();
+    page_->update();
+    updateHandles();
+}
+
+void TPageEditor::moveObjectTo(TPanelObject* object, QPoint topLeft)
+{
+    QRect r = object->pageRect();
+    r.moveTopLeft(topLeft);
+    object->setPageRect(r);
+}
+
+bool TPageEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonPress)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !widget->isWidgetType() || (widget != page_ && !page_->isAncestorOf(widget)))
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (event->type() == QEvent::MouseMove) {
+        // The widget that took the press keeps the mouse; moves are followed wherever they are.
+        if (mode_ == BandSelecting || mode_ == Moving || mode_ == Resizing || buttonDown_)
+            mouseMoved(page_->mapFromGlobal(mouse->globalPosition().toPoint()) - page_->pageOrigin());
+        return false;
+    }
+    if (widget == page_ && mouse->button() == Qt::RightButton && isEditable() && mode_ == Idle) {
+        showContextMenu(mouse->globalPosition().toPoint());
+        return true;
+    }
+    return false;
+}
+
+// --- handles, markers and the rubber band
+
+void TPageEditor::hideHandles()
+{
+    for (TSizeHandle* handle : handles_)
+        handle->hide();
+    page_->update();
+}
+
+void TPageEditor::updateHandles()
+{
+    const auto objects = selection_.objects();
+    const QColor colour = TColor::toQColor(grid_.color);
+    const bool single = objects.size() == 1 && isEditable() && mode_ != Moving && mode_ != Resizing;
+    const auto points = single ? handlePoints(objects.front()->geometry()) : std::array<QPoint, 8>{};
+    for (std::size_t i = 0; i < handles_.size(); ++i) {
+        handles_[i]->setColor(colour);
+        if (single) {
+            handles_[i]->centreOn(points[i]);
+            handles_[i]->show();
+            handles_[i]->raise();
+        } else {
+            handles_[i]->hide();
+        }
+    }
+    page_->update();
+}
+
+void TPageEditor::paintMarkers(QPainter& painter)
+{
+    const auto objects = selection_.objects();
+    // The page can drop the selection itself (protecting does); the handles follow it.
+    const bool single = objects.size() == 1 && isEditable() && mode_ != Moving && mode_ != Resizing;
+    if (handles_[0]->isVisibleTo(page_) != single)
+        QMetaObject::invokeMethod(this, &TPageEditor::updateHandles, Qt::QueuedConnection);
+    if (!isEditable())
+        return;
+    if (objects.size() < 2 || mode_ == Moving)
+        return;
+    const int s = TSizeHandle::size;
+    painter.save();
+    painter.setPen(QPen(markerPen, 0));
+    painter.setBrush(TColor::toQColor(grid_.color));
+    for (const TPanelObject* object : objects) {
+        const QRect r = object->geometry();
+        const int l = r.x(), t = r.y(), rt = r.x() + r.width(), b = r.y() + r.height();
+        const int cx = l + r.width() / 2 - s / 2, cy = t + r.height() / 2 - s / 2;
+        const QPoint corners[8] = {{l - s, t - s}, {cx, t - s}, {rt, t - s}, {rt, cy},
+                                   {rt, b},        {cx, b},     {l - s, b},  {l - s, cy}};
+        for (const QPoint& c : corners)
+            painter.drawRect(QRect(c, QSize(s - 1, s - 1)));
+    }
+    painter.restore();
+}
+
+void TPageEditor::showBand(const QRect& pageRect)
+{
+    band_->setGeometry(pageRect.translated(page_->pageOrigin()));
+    band_->show();
+    band_->raise();
+}
+
+void TPageEditor::hideBand()
+{
+    band_->hide();
+}
+
+void TPageEditor::raiseEditorWindows()
+{
+    for (QScrollBar* bar : page_->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
+        bar->raise();
+    for (TSizeHandle* handle : handles_)
+        if (handle->isVisible())
+            handle->raise();
+}
+
+// --- selection
+
+void TPageEditor::select(TPanelObject* object)
+{
+    selection_.clear();
+    selection_.add(object);
+    updateHandles();
+}
+
+void TPageEditor::clearSelection()
+{
+    hideHandles();
+    selection_.clear();
+    updateHandles();
+}
+
+void TPageEditor::selectAll()
+{
+    if (!isEditable())
+        return;
+    for (TPanelObject* object : page_->objects())
+        if (!object->isLocked())
+            selection_.add(object);
+    updateHandles();
+}
+
+void TPageEditor::invertSelection()
+{
+    if (!isEditable())
+        return;
+    hideHandles();
+    for (TPanelObject* object : page_->objects())
+        if (!object->isLocked())
+            selection_.toggle(object);
+    updateHandles();
+}
+
+// --- undo
+
+void TPageEditor::takeUndoSnapshot()
+{
+    undo_.clear();
+    const auto stacking = page_->stackingOrder();
+    for (TPanelObject* object : page_->objects()) {
+        const auto it = std::find(stacking.begin(), stacking.end(), object);
+        undo_.push_back({object->makeSnapshot(), int(it - stacking.begin())});
+    }
+    undoScroll_ = page_->scrollPosition();
+    page_->setUndoAvailable(true);
+}
+
+bool TPageEditor::undoAvailable() const
+{
+    return page_->undoAvailable();
+}
+
+void TPageEditor::undo()
+{
+    if (!page_->undoAvailable() || !isEditable())
+        return;
+    hideHandles();
+    selection_.clear();
+    const auto objects = page_->objects();
+    for (TPanelObject* object : objects)
+        delete object;
+    // The list order comes back as it was, and the windows are stacked as they were.
+    std::vector<std::pair<int, TPanelObject*>> rebuilt;
+    for (const UndoEntry& entry : undo_)
+        if (TPanelObject* object = entry.snapshot->createObject(0, 0, page_))
+            rebuilt.emplace_back(entry.stackRank, object);
+    // Built in list order, each new window on top; restacked only where that differs.
+    const bool stackedAsBuilt = std::is_sorted(rebuilt.begin(), rebuilt.end(),
+                                               [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(rebuilt.begin(), rebuilt.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (!stackedAsBuilt)
+        for (const auto& [rank, object] : rebuilt)
+            object->raise();
+    raiseEditorWindows();
+    page_->scrollTo(undoScroll_.x(), undoScroll_.y());
+    undo_.clear();
+    page_->setUndoAvailable(false);
+    modified();
+    updateHandles();
+}
+
+// --- clipboard
+
+void TPageEditor::copy()
+{
+    const auto objects = selection_.objects();
+    if (objects.empty())
+        return;
+    TObjectClipboard& clipboard = TObjectClipboard::instance();
+    clipboard.clear();
+    for (const TPanelObject* object : objects)
+        clipboard.add(object->makeSnapshot());
+}
+
+void TPageEditor::cut()
+{
+    const auto objects = selection_.objects();
+    if (objects.empty() || !isEditable())
+        return;
+    takeUndoSnapshot();
+    TObjectClipboard& clipboard = TObjectClipboard::instance();
+    clipboard.clear();
+    hideHandles();
+    selection_.clear();
+    for (TPanelObject* object : objects) {
+        clipboard.add(object->makeSnapshot());
+        delete object;
+    }
+    modified();
+    updateHandles();
+}
+
+void TPageEditor::deleteSelection()
+{
+    const auto objects = selection_.objects();
+    if (objects.empty() || !isEditable())
+        return;
+    takeUndoSnapshot();
+    hideHandles();
+    selection_.clear();
+    for (TPanelObject* object : objects)
+        delete object;
+    modified();
+    updateHandles();
+}
+
+void TPageEditor::paste()
+{
+    const TObjectClipboard& clipboard = TObjectClipboard::instance();
+    if (clipboard.empty() || !isEditable())
+        return;
+    const int offset = page_->objects().empty() ? 0 : 40;
+    takeUndoSnapshot();
+    hideHandles();
+    selection_.clear();
+    for (const auto& snapshot : clipboard.snapshots())
+        if (TPanelObject* object = snapshot->createObject(offset, offset, page_))
+            selection_.add(object);
+    raiseEditorWindows();
+    modified();
+    updateHandles();
+}
+
+void TPageEditor::duplicate()
+{
+    const auto objects = selection_.objects();
+    if (objects.empty() || !isEditable())
+        return;
+    takeUndoSnapshot();
+    const int dx = selection_.unitedPageRect().width();
+    hideHandles();
+    selection_.clear();
+    for (const TPanelObject* object : objects)
+        if (TPanelObject* copy = object->clone(dx, 0, page_))
+            selection_.add(copy);
+    raiseEditorWindows();
+    modified();
+    updateHandles();
+}
+
+// --- stacking, align, centre, arrows, lock
+
+void TPageEditor::bringToFront()
+{
+    const auto objects = selection_.objects();
+    for (TPanelObject* object : objects)
+        object->raise();
+    raiseEditorWindows();
+    // The stacking is kept in the file, so it is a change to save.
+    if (!objects.empty())
+        modified();
+}
+
+void TPageEditor::sendToBack()
+{
+    const auto objects = selection_.objects();
+    for (TPanelObject* object : objects)
+        object->lower();
+    if (!objects.empty())
+        modified();
+}
+
+void TPageEditor::align(Edge edge)
+{
+    const auto objects = selection_.objects();
+    if (objects.size() < 2 || !isEditable())
+        return;
+    int reference = (edge == Left || edge == Top) ? 16384 : 0;
+    for (const TPanelObject* object : objects) {
+        const QRect r = object->pageRect();
+        switch (edge) {
+        case Left: reference = std::min(reference, r.x()); break;
+        case Top: reference = std::min(reference, r.y()); break;
+        case Right: reference = std::max(reference, r.x() + r.width()); break;
+        case Bottom: reference = std::max(reference, r.y() + r.height()); break;
+        }
+    }
+    takeUndoSnapshot();
+    for (TPanelObject* object : objects) {
+        const QRect r = object->pageRect();
+        switch (edge) {
+        case Left: moveObjectTo(object, {reference, r.y()}); break;
+        case Top: moveObjectTo(object, {r.x(), reference}); break;
+        case Right: moveObjectTo(object, {reference - r.width(), r.y()}); break;
+        case Bottom: moveObjectTo(object, {r.x(), reference - r.height()}); break;
+        }
+    }
+    modified();
+    updateHandles();
+}
+
+void TPageEditor::centre(bool horizontal)
+{
+    const auto objects = selection_.objects();
+    if (objects.empty() || !isEditable())
+        return;
+    int line = 0;
+    if (objects.size() == 1) {
+        line = horizontal ? page_->pageWidth() / 2 : page_->pageHeight() / 2;
+    } else {
+        int sum = 0;
+        for (const TPanelObject* object : objects) {
+            const QRect r = object->pageRect();
+            sum += horizontal ? r.x() + r.width() / 2 : r.y() + r.height() / 2;
+        }
+        line = sum / int(objects.size());
+    }
+    takeUndoSnapshot();
+    for (TPanelObject* object : objects) {
+        const QRect r = object->pageRect();
+        if (horizontal)
+            moveObjectTo(object, {line - r.width() / 2, r.y()});
+        else
+            moveObjectTo(object, {r.x(), line - r.height() / 2});
+    }
+    modified();
+    updateHandles();
+}
+
+void TPageEditor::moveSelection(int dx, int dy)
+{
+    const auto objects = selection_.objects();
+    if (mode_ != Idle || objects.empty() || !isEditable())
+        return;
+    for (const TPanelObject* object : objects) {
+        const QRect r = object->pageRect();
+        if (r.x() + dx < 0 || r.y() + dy < 0) {
+            TInteraction::current().beep();
+            return;
+        }
+    }
+    for (TPanelObject* object : objects)
+        moveObjectTo(object, object->pageRect().topLeft() + QPoint(dx, dy));
+    modified();
+    updateHandles();
+}
+
+void TPageEditor::lockSelection()
+{
+    const auto objects = selection_.objects();
+    if (objects.empty() || !isEditable())
+        return;
+    for (TPanelObject* object : objects)
+        object->sendMessage(TWindowMessage::Lock);
+    hideHandles();
+    selection_.clear();
+    modified();
+    updateHandles();
+}
+
+void TPageEditor::unlockAll()
+{
+    if (!isEditable() || !page_->hasLockedObjects())
+        return;
+    page_->unlockAll();
+    modified();
+}
+
+// --- Format dialogs
+
+void TPageEditor::textStyle(TLogFont& font, std::uint32_t& colour) const
+{
+    font = page_->defaultFont();
+    colour = page_->defaultTextColor();
+    for (TPanelObject* object : selection_.objects())
+        if (fontOf(object, font))
+            colour = std::uint32_t(object->sendMessage(TWindowMessage::GetTextColor));
+}
+
+void TPageEditor::fontDialog()
+{
+    if (!isEditable())
+        return;
+    const auto objects = selection_.objects();
+    TLogFont font;
+    std::uint32_t colour = 0;
+    textStyle(font, colour);
+    if (!TInteraction::current().chooseFont(page_, font))
+        return;
+    takeUndoSnapshot();
+    for (TPanelObject* object : objects) {
+        object->sendMessage(TWindowMessage::SetFont, 0, reinterpret_cast<LPARAM>(&font));
+        object->sendMessage(TWindowMessage::SetTextColor, WPARAM(colour));
+    }
+    page_->setDefaultFont(font);
+    page_->setDefaultTextColor(colour);
+    modified();
+    updateHandles();
+}
+
+void TPageEditor::typefaceDialog()
+{
+    if (!isEditable())
+        return;
+    const auto objects = selection_.objects();
+    TLogFont font;
+    std::uint32_t colour = 0;
+    textStyle(font, colour);
+    TTypefaceDlg dialog(page_, font.faceName);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    takeUndoSnapshot();
+    font.faceName = dialog.faceName();
+    for (TPanelObject* object : objects)
+        object->sendMessage(TWindowMessage::SetTypefaceName, 0, reinterpret_cast<LPARAM>(&font));
+    if (!objects.empty())
+        modified();
+}
+
+void TPageEditor::textColourDialog()
+{
+    if (!isEditable())
+        return;
+    const auto objects = selection_.objects();
+    TLogFont font;
+    std::uint32_t colour = 0;
+    textStyle(font, colour);
+    auto& custom = TSettingsFile::customColours();
+    if (!TInteraction::current().chooseColour(page_, colour, custom))
+        return;
+    takeUndoSnapshot();
+    page_->setDefaultTextColor(colour);
+    for (TPanelObject* object : objects)
+        object->sendMessage(TWindowMessage::SetTextColor, WPARAM(colour));
+    if (!settingsPath_.empty())
+        TSettingsFile::writeCustomColours(settingsPath_, custom);
+    modified();
+}
+
+void TPageEditor::textBackgroundDialog()
+{
+    if (!isEditable())
+        return;
+    std::vector<TPanelObject*> texts;
+    for (TPanelObject* object : selection_.objects())
+        if (isTextKind(object))
+            texts.push_back(object);
+    if (texts.empty())
+        return;
+    int state = -1;
+    for (const TPanelObject* object : texts)
+        object->getTextBackgroundSettings(state);
+    TTextBackgroundDlg dialog(page_, state);
+    if (dialog.exec() != QDialog::Accepted || dialog.state() == 2)
+        return;
+    takeUndoSnapshot();
+    for (TPanelObject* object : texts)
+        object->applyTextBackgroundSettings(dialog.state() == 1);
+    modified();
+}
+
+void TPageEditor::ledTypeDialog()
+{
+    if (page_->isProtected())
+        return;
+    TLedTypeDlg dialog(page_, page_->ledDefaultSize());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const int size = dialog.sizeType();
+    page_->setLedDefaultSize(size);
+    if (!settingsPath_.empty())
+        TSettingsFile::writeLedDefaultSize(settingsPath_, size);
+    const auto objects = selection_.objects();
+    bool answers = false;
+    for (TPanelObject* object : objects) {
+        std::uint16_t current = 0;
+        if (object->sendMessage(TWindowMessage::GetLedSizeType, 0, reinterpret_cast<LPARAM>(&current)) == 0 &&
+            current != 0)
+            answers = true;
+    }
+    if (!answers)
+        return;
+    takeUndoSnapshot();
+    for (TPanelObject* object : objects)
+        object->sendMessage(TWindowMessage::SetLedSizeType, WPARAM(size));
+    modified();
+    updateHandles();
+}
+
+void TPageEditor::positionDialog()
+{
+    const auto objects = selection_.objects();
+    if (objects.empty() || !isEditable())
+        return;
+    TPositionDlg::Values shown;
+    const auto common = [&](auto field) -> std::optional<int> {
+        const int first = field(objects.front()->pageRect());
+        for (const TPanelObject* object : objects)
+            if (field(object->pageRect()) != first)
+                return std::nullopt;
+        return first;
+    };
+    shown[0] = common([](const QRect& r) { return r.x(); });
+    shown[1] = common([](const QRect& r) { return r.y(); });
+    shown[2] = common([](const QRect& r) { return r.width(); });
+    shown[3] = common([](const QRect& r) { return r.height(); });
+    TPositionDlg dialog(page_, shown);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const TPositionDlg::Values taken = dialog.taken();
+    if (std::none_of(taken.begin(), taken.end(), [](const auto& v) { return v.has_value(); }))
+        return;
+    takeUndoSnapshot();
+    for (TPanelObject* object : objects) {
+        QRect r = object->pageRect();
+        const bool fixed = object->sendMessage(TWindowMessage::HasFixedSize) != 0;
+        r = QRect(taken[0].value_or(r.x()), taken[1].value_or(r.y()),
+                  fixed ? r.width() : taken[2].value_or(r.width()),
+                  fixed ? r.height() : taken[3].value_or(r.height()));
+        object->setPageRect(r);
+    }
+    modified();
+    updateHandles();
+}
+
+void TPageEditor::gridDialog()
+{
+    TGridDlg dialog(page_, grid_);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    grid_ = dialog.settings();
+    if (!settingsPath_.empty()) {
+        grid_.settingsPath = settingsPath_;
+        grid_.write();
+    }
+    page_->update();
+    modified();
+    updateHandles();
+}
+
+// --- context menu
+
+QMenu* TPageEditor::buildContextMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    const bool hasSelection = !selection_.empty();
+    const struct {
+        const char* text;
+        int command;
+        bool enabled;
+    } items[] = {
+        {"Undo", editUndo, page_->undoAvailable()},
+        {"Cut", editCut, hasSelection},
+        {"Copy", editCopy, hasSelection},
+        {"Paste", editPaste, !TObjectClipboard::instance().empty()},
+        {"Delete", editDelete, hasSelection},
+        {"Properties", formatProperties, hasSelection},
+    };
+    for (const auto& item : items) {
+        QAction* action = menu->addAction(QString::fromLatin1(item.text));
+        action->setEnabled(item.enabled);
+        const int command = item.command;
+        connect(action, &QAction::triggered, this, [this, command] { emit this->command(command); });
+    }
+    return menu;
+}
+
+void TPageEditor::showContextMenu(QPoint globalPoint)
+{
+    QMenu* menu = buildContextMenu(page_);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPoint);
+}

@@ -1,0 +1,228 @@
+// The designer driven as a person drives it: toolbar, menus, the mouse on the page and the
+// file dialogs. Also run under Xvfb by test_editing_under_xvfb.
+#include "studio/designer/TDesignerCommand.h"
+#include "studio/designer/TDesignerWindow.h"
+#include "studio/designer/TPageEditor.h"
+#include "studio/designer/TStudioKinds.h"
+#include "studio/designer/TToolbar.h"
+#include "studio/document/TPanelPage.h"
+#include "studio/document/TQtInteraction.h"
+#include "studio/document/TScriptedInteraction.h"
+#include "studio/objects/led/TLedObject.h"
+#include "studio/objects/led/TLedWndDlg.h"
+
+#include "ui_LEDWndDlg.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "ModalStep.h"
+
+namespace {
+
+using namespace TDesignerCommand;
+
+
+class WindowEditing : public testing::Test {
+protected:
+    static void SetUpTestSuite() { TStudioKinds::registerAll(); }
+    std::string settings() const { return dir.filePath("Vireton.ini").toStdString(); }
+
+    void show(TDesignerWindow& w)
+    {
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        // Shortcuts reach the active window only.
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+    // The window point of a page point.
+    static QPoint at(const TPanelPage* page, QPoint pagePoint) { return pagePoint + page->pageOrigin(); }
+
+    QTemporaryDir dir;
+    TScriptedInteraction scripted;
+};
+
+TEST_F(WindowEditing, InsertDragSaveAndReloadWithTheMouse)
+{
+    const QString file = dir.filePath("mouse.vtn");
+    {
+        TDesignerWindow w({}, settings());
+        show(w);
+        TPanelPage* page = w.page();
+        QTest::mouseClick(w.toolbar(), Qt::LeftButton, {}, w.toolbar()->buttonRect(insertLed).center());
+        EXPECT_EQ(w.editor()->mode(), TPageEditor::InsertPending);
+        QTest::mouseClick(page, Qt::LeftButton, {}, at(page, {37, 45}));
+        ASSERT_EQ(page->objects().size(), 1u);
+        TPanelObject* led = page->objects().front();
+        EXPECT_EQ(led->pageRect(), QRect(32, 48, 12, 12));
+
+        // Held down past the move delay, dragged and let go: snapped to the grid.
+        QTest::mousePress(led, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::qWait(TPageEditor::moveDelayMs + 150);
+        EXPECT_EQ(w.editor()->mode(), TPageEditor::Moving);
+        QTest::mouseMove(led, QPoint(40, 30));
+        QTest::mouseRelease(led, Qt::LeftButton, {}, QPoint(45, 37));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.editor()->mode() == TPageEditor::Idle; }, 2000));
+        EXPECT_EQ(led->pageRect(), QRect(80, 80, 12, 12));  // (72, 80) snapped
+        EXPECT_TRUE(page->isModified());
+
+        // A text by the Insert menu, then Select all and Align top from the menu.
+        w.action(insertText)->trigger();
+        QTest::mouseClick(page, Qt::LeftButton, {}, at(page, {150, 200}));
+        ASSERT_EQ(page->objects().size(), 2u);
+        w.action(selectAll)->trigger();
+        EXPECT_EQ(w.editor()->selected().size(), 2u);
+        w.runCommand(alignTop);
+        EXPECT_EQ(page->objects()[1]->pageRect().y(), 80);
+
+        scripted.answerFile(file);
+        QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_FALSE(page->isModified());
+        EXPECT_TRUE(QFile::exists(file));
+    }
+    TDesignerWindow w({file}, settings());
+    ASSERT_EQ(w.page()->objects().size(), 2u);
+    EXPECT_EQ(w.page()->objects()[0]->pageRect(), QRect(80, 80, 12, 12));
+    EXPECT_STREQ(w.page()->objects()[0]->kindName(), "LED");
+    EXPECT_EQ(w.page()->objects()[1]->pageRect().topLeft(), QPoint(144, 80));
+}
+
+TEST_F(WindowEditing, UsualKeysAndMenuMnemonics)
+{
+    TDesignerWindow w({}, settings());
+    show(w);
+    new TLedObject(w.page(), 10, 10);
+    new TLedObject(w.page(), 40, 10);
+    QTest::keyClick(&w, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(w.editor()->selected().size(), 2u);
+    QTest::keyClick(&w, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(w.page()->objects()[0]->pageRect().x(), 26);
+    QTest::keyClick(&w, Qt::Key_Delete);
+    EXPECT_TRUE(w.page()->objects().empty());
+    QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.page()->objects().size(), 2u);
+    // Ctrl+O asks for a file, Ctrl+N for the changes first.
+    QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_FALSE(scripted.calls().empty());
+    EXPECT_EQ(scripted.calls().back().kind, TScriptedInteraction::Kind::openFile);
+    scripted.answer(IDCANCEL);
+    QTest::keyClick(&w, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(scripted.messages().size(), 1u);
+    EXPECT_EQ(w.page()->objects().size(), 2u);
+
+    QStringList mnemonics;
+    for (QAction* menu : w.menuBar()->actions()) {
+        const QString title = menu->text();
+        const int at = title.indexOf(QLatin1Char('&'));
+        ASSERT_GE(at, 0) << title.toStdString();
+        mnemonics << title.mid(at + 1, 1).toLower();
+    }
+    EXPECT_EQ(mnemonics.removeDuplicates(), 0) << mnemonics.join(QLatin1Char(' ')).toStdString();
+}
+
+// An edit through an object's dialog, reached with the right button, is not lost on New.
+TEST_F(WindowEditing, ADialogEditAsksTheSaveQuestion)
+{
+    TDesignerWindow w({}, settings());
+    show(w);
+    auto* led = new TLedObject(w.page(), 10, 10);
+    EXPECT_FALSE(w.page()->isModified());
+    whenShown<TLedWndDlg>([](TLedWndDlg& d) {
+        d.ui().nameEdit->setText(QStringLiteral("pump"));
+        d.accept();
+    });
+    QTest::mouseClick(led, Qt::RightButton, {}, QPoint(3, 3));
+    EXPECT_EQ(led->name(), "pump");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.page()->isModified(); }, 2000));
+    scripted.answer(IDCANCEL);
+    w.runCommand(fileNew);
+    ASSERT_EQ(scripted.messages().size(), 1u);
+    EXPECT_EQ(scripted.messages()[0].text, "unnamed is modified\nDo you want to save changes ?");
+    EXPECT_EQ(w.page()->objects().size(), 1u);
+}
+
+TEST_F(WindowEditing, RightButtonOnTheEmptyPageOpensTheContextMenu)
+{
+    TDesignerWindow w({}, settings());
+    show(w);
+    QTest::mouseClick(w.page(), Qt::RightButton, {}, QPoint(100, 100));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << action->text();
+    EXPECT_EQ(texts, (QStringList{"Undo", "Cut", "Copy", "Paste", "Delete", "Properties"}));
+    menu->close();
+}
+
+TEST_F(WindowEditing, ScrollBarsOnlyWithARangeThatFollowsTheWindow)
+{
+    TDesignerWindow w({}, settings());
+    show(w);
+    TPanelPage* page = w.page();
+    const auto bars = page->findChildren<QScrollBar*>();
+    ASSERT_EQ(bars.size(), 2);
+    // 320 x 504 fits a window of 800 x 640: nothing to scroll, no bars.
+    EXPECT_EQ(page->scrollRange(), QPoint(0, 0));
+    for (const QScrollBar* bar : bars)
+        EXPECT_FALSE(bar->isVisible());
+    page->setPageSize(1000, 900);
+    const QPoint big = page->scrollRange();
+    EXPECT_GT(big.x(), 0);
+    EXPECT_GT(big.y(), 0);
+    // Made smaller, the range grows so the far edge stays reachable.
+    w.resize(600, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(page->scrollRange().x(), (1000 - page->clientSize().width()) / 10);
+    EXPECT_EQ(page->scrollRange().y(), (900 - page->clientSize().height()) / 10);
+    EXPECT_GT(page->scrollRange().x(), big.x());
+    page->scrollTo(1000, 1000);
+    w.resize(1400, 1100);
+    QApplication::processEvents();
+    EXPECT_EQ(page->scrollRange(), QPoint(0, 0));
+    EXPECT_EQ(page->scrollPosition(), QPoint(0, 0));
+    for (const QScrollBar* bar : bars)
+        EXPECT_FALSE(bar->isVisible());
+}
+
+// The real file dialog: the name field has the focus, and the overwrite question names the
+// file with its extension, the one that is written.
+TEST_F(WindowEditing, SaveAsStartsInTheNameFieldAndAsksAboutTheRealName)
+{
+    QFile existing(dir.filePath("plant.vtn"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    QString focused, question;
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+        QTest::qWait(50);
+        focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        whenShown<QMessageBox>([&](QMessageBox& box) {
+            question = box.text();
+            box.button(QMessageBox::Yes)->click();
+        });
+        auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        name->setText(QStringLiteral("plant"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    TQtInteraction qt;
+    const QString chosen = qt.saveFileName(
+        nullptr, {QStringLiteral("Save as"), QStringLiteral("Panels (*.vtn)"), dir.path() + QLatin1Char('/'),
+                  QStringLiteral("vtn")});
+    EXPECT_EQ(focused, "fileNameEdit");
+    EXPECT_TRUE(question.contains(QStringLiteral("plant.vtn"))) << question.toStdString();
+    EXPECT_EQ(chosen, dir.filePath("plant.vtn"));
+}
+
+}  // namespace
