@@ -1,0 +1,51 @@
+#include "PeerPage.h"
+
+#include "studio/objects/TPanelObject.h"
+
+#include <QCoreApplication>
+
+PeerPage::PeerPage() : peer(ModbusPeerProcess::libmodbusServer({"--lifetime", "120"}))
+{
+    if (peer.port() == 0)
+        return;
+    PlcServerChannel::Options options;
+    options.protocol = PLC_PROTOCOL_MODBUS_TCP_CLASS1;
+    options.port = peer.port();
+    channel = std::make_unique<PlcServerChannel>(options);
+    page.setMode(TPanelPage::TestRunMode);
+    page.setServerForChannel(0, server());
+}
+
+PeerPage::~PeerPage()
+{
+    page.setServerForChannel(0, nullptr);
+}
+
+IDatabaseServer* PeerPage::server() const
+{
+    return channel ? channel->operator->() : nullptr;
+}
+
+void PeerPage::startPolling()
+{
+    for (TPanelObject* object : page.objects())
+        object->registerPolling(0, server());
+    server()->pollStart();
+}
+
+void PeerPage::cycle()
+{
+    for (TPanelObject* object : page.objects())
+        object->scriptCycle(0, server(), page.mode());
+    QCoreApplication::processEvents();
+}
+
+bool PeerPage::cycleUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    return PlcServerChannel::waitUntil(
+        [&] {
+            cycle();
+            return condition();
+        },
+        timeoutMs);
+}
