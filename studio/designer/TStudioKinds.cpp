@@ -1,6 +1,7 @@
 #include "studio/designer/TStudioKinds.h"
 
 #include "studio/objects/bar/TBarIndicator.h"
+#include "studio/objects/slider/TSliderObject.h"
 #include "studio/objects/video/TVideoWindow.h"
 #include "studio/objects/text/TTextObject.h"
 
@@ -9,4 +10,5 @@ void TStudioKinds::registerAll()
     TTextObject::registerKinds();
     TVideoWindow::registerKind();
     TBarIndicator::registerKind();
+    TSliderObject::registerKind();
 }

@@ -5,13 +5,43 @@
 #include "studio/objects/TPanelObject.h"
 #include "studio/objects/TScriptDirectives.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
 #include <climits>
 
 namespace TVariableDlgFields {
+
+void showVariable(QDialog* dialog, const Controls& c, const TPanelObject& object, int area,
+                  int datablock, int address)
+{
+    fillChannels(c.channel, object.channel());
+    fillAreas(c.area, area);
+    showDatablock(c.datablock, area, datablock);
+    c.address->setText(address < 0 ? QString() : QString::number(address));
+    showScript(c.script, object.script());
+    c.byte->setChecked(TScriptDirectives::typeOverrideByte(object.script()));
+    c.deviceId->setText(deviceIdText(object.script()));
+    QObject::connect(c.area, &QComboBox::currentIndexChanged, dialog,
+                     [c, datablock](int chosen) { showDatablock(c.datablock, chosen, datablock); });
+    QObject::connect(c.script, &QPlainTextEdit::textChanged, dialog, [c] {
+        const std::string script = scriptText(c.script);
+        c.byte->setChecked(TScriptDirectives::typeOverrideByte(script));
+        c.deviceId->setText(deviceIdText(script));
+    });
+}
+
+void showFormat(QRadioButton* unsignedRadio, QRadioButton* signedRadio, QRadioButton* floatRadio,
+                int format)
+{
+    unsignedRadio->setChecked(format != 1 && format != 6);
+    signedRadio->setChecked(format == 1);
+    floatRadio->setChecked(format == 6);
+}
 
 void fillChannels(QComboBox* combo, int channel)
 {

@@ -6,13 +6,35 @@
 #include <optional>
 #include <string>
 
+class QCheckBox;
 class QComboBox;
+class QDialog;
+class QRadioButton;
 class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
 class TPanelObject;
 
 namespace TVariableDlgFields {
+
+// The variable controls a kind's dialog has; byte and deviceId mirror the script's directives.
+struct Controls {
+    QComboBox* channel;
+    QComboBox* area;
+    QLineEdit* datablock;
+    QLineEdit* address;  // empty for none
+    QCheckBox* byte;
+    QLineEdit* deviceId;
+    QPlainTextEdit* script;
+};
+
+// Fills the controls from the object and its variable and keeps the datablock field and the
+// directive mirrors following the area and the script while the dialog is open.
+void showVariable(QDialog* dialog, const Controls& c, const TPanelObject& object, int area,
+                  int datablock, int address);
+// Unsigned, signed or float by format code 0, 1 or 6.
+void showFormat(QRadioButton* unsignedRadio, QRadioButton* signedRadio, QRadioButton* floatRadio,
+                int format);
 
 // "0" to "7", and the eleven area names (codes 0 to 10).
 void fillChannels(QComboBox* combo, int channel);

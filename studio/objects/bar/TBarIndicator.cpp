@@ -36,8 +36,7 @@ std::string hex(std::uint32_t v)
 void describe(const TPanelObject& object, TKindRegistry::Fields& out)
 {
     const TBarFields& f = static_cast<const TBarIndicator&>(object).fields();
-    out.emplace_back("variable", std::to_string(f.area) + " " + std::to_string(f.datablock) + " " +
-                                     std::to_string(f.address) + (f.is32Bit ? " 32-bit" : ""));
+    out.emplace_back("variable", TVariableFlags::describe(f.area, f.datablock, f.address, f.is32Bit));
     out.emplace_back("format", std::to_string(f.format));
     out.emplace_back("range", std::to_string(f.minimum) + " " + std::to_string(f.maximum));
     out.emplace_back("float range", QString::asprintf("%.7g %.7g", double(f.floatMinimum),
@@ -143,11 +142,6 @@ bool TBarIndicator::changeSign() const
     return script().find("$changeSign=\"true\";") != std::string::npos;
 }
 
-bool TBarIndicator::usesVariable() const
-{
-    return fields_.address >= 0 && fields_.address != 65535;
-}
-
 bool TBarIndicator::underflow() const
 {
     if (lastValue_ < fields_.minimum)
@@ -163,11 +157,6 @@ bool TBarIndicator::overflow() const
 }
 
 // --- operations
-
-bool TBarIndicator::canResizeByHandle() const
-{
-    return true;
-}
 
 TPanelObject* TBarIndicator::clone(int dx, int dy, TPanelPage* page) const
 {
@@ -209,7 +198,7 @@ const char* TBarIndicator::kindName() const
 
 void TBarIndicator::registerPolling(int channel, IDatabaseServer* server)
 {
-    if (channel != this->channel() || !server || !usesVariable())
+    if (channel != this->channel() || !server || !TVariableFlags::hasAddress(fields_.address))
         return;
     const TBarFields& f = fields_;
     if (f.is32Bit)
@@ -345,12 +334,10 @@ LRESULT TBarIndicator::windowMessage(UINT message, WPARAM wParam, LPARAM lParam)
     using namespace TWindowMessage;
     switch (message) {
     case UsesChannel:
-        if (fields_.area == PLC_AREA_SYSTEM || fields_.area == PLC_AREA_LOCAL ||
-            fields_.area == PLC_AREA_CONST || fields_.area == PLC_AREA_OBJECTS || !usesVariable())
-            return 0;
-        return int(wParam) == channel() ? 1 : 0;
+        return TVariableFlags::usesChannel(fields_.area, fields_.address, channel(), int(wParam));
     case UsesAreaOnChannel:
-        return int(wParam) == channel() && int(lParam) == fields_.area && usesVariable() ? 1 : 0;
+        return TVariableFlags::usesAreaOnChannel(fields_.area, fields_.address, channel(),
+                                                 int(wParam), int(lParam));
     default:
         return TPanelObject::windowMessage(message, wParam, lParam);
     }

@@ -35,9 +35,7 @@ public:
     std::int32_t lastValue() const { return lastValue_; }
     bool underflow() const;
     bool overflow() const;
-    bool usesVariable() const;
 
-    bool canResizeByHandle() const override;
     TPanelObject* clone(int dx, int dy, TPanelPage* page) const override;
     std::unique_ptr<TObjectSnapshot> makeSnapshot() const override;
     void kindCommand(UINT message, WPARAM wParam, LPARAM lParam) override;

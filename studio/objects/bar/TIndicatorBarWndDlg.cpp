@@ -4,7 +4,6 @@
 #include "studio/designer/TWebAddresses.h"
 #include "studio/document/TColor.h"
 #include "studio/document/TInteraction.h"
-#include "studio/objects/TScriptDirectives.h"
 #include "studio/objects/TVariableDlgFields.h"
 #include "studio/objects/bar/TBarIndicator.h"
 
@@ -19,15 +18,12 @@ TIndicatorBarWndDlg::TIndicatorBarWndDlg(TBarIndicator& bar, QWidget* parent)
 {
     ui_->setupUi(this);
     const TBarFields& f = bar.fields();
-    fillChannels(ui_->channelCombo, bar.channel());
-    fillAreas(ui_->areaCombo, f.area);
-    showDatablock(ui_->datablockEdit, f.area, f.datablock);
-    ui_->addressEdit->setText(f.address < 0 ? QString() : QString::number(f.address));
+    showVariable(this,
+                 {ui_->channelCombo, ui_->areaCombo, ui_->datablockEdit, ui_->addressEdit,
+                  ui_->byteBox, ui_->deviceIdEdit, ui_->scriptEdit},
+                 bar, f.area, f.datablock, f.address);
     ui_->doubleBox->setChecked(f.is32Bit);
-    ui_->byteBox->setChecked(bar.byteOverride());
-    ui_->unsignedRadio->setChecked(f.format != 1 && f.format != 6);
-    ui_->signedRadio->setChecked(f.format == 1);
-    ui_->floatRadio->setChecked(f.format == 6);
+    showFormat(ui_->unsignedRadio, ui_->signedRadio, ui_->floatRadio, f.format);
     if (f.format == 6) {
         ui_->minEdit->setText(QString::number(double(f.floatMinimum), 'g', 7));
         ui_->maxEdit->setText(QString::number(double(f.floatMaximum), 'g', 7));
@@ -44,16 +40,7 @@ TIndicatorBarWndDlg::TIndicatorBarWndDlg(TBarIndicator& bar, QWidget* parent)
         ui_->idEdit->setText(QString::number(bar.numericId()));
     ui_->foregroundEdit->setText(TColor::toHexText(f.barColour));
     ui_->backgroundEdit->setText(TColor::toHexText(f.background));
-    showScript(ui_->scriptEdit, bar.script());
-    ui_->deviceIdEdit->setText(deviceIdText(bar.script()));
 
-    connect(ui_->areaCombo, &QComboBox::currentIndexChanged, this,
-            [this](int area) { showDatablock(ui_->datablockEdit, area, bar_.fields().datablock); });
-    connect(ui_->scriptEdit, &QPlainTextEdit::textChanged, this, [this] {
-        const std::string script = scriptText(ui_->scriptEdit);
-        ui_->byteBox->setChecked(TScriptDirectives::typeOverrideByte(script));
-        ui_->deviceIdEdit->setText(deviceIdText(script));
-    });
     connect(ui_->foregroundButton, &QPushButton::clicked, this,
             [this] { chooseColour(ui_->foregroundEdit, true); });
     connect(ui_->backgroundButton, &QPushButton::clicked, this,

@@ -23,13 +23,6 @@ namespace {
 
 constexpr int holding = PLC_AREA_REGISTER;
 
-std::vector<std::uint8_t> entry(const TPanelObject& object)
-{
-    TPanelStream s;
-    TKindRegistry::instance().writeEntry(s, &object);
-    return s.bytes();
-}
-
 TBarIndicator* reread(const std::vector<std::uint8_t>& bytes, TPanelPage* page)
 {
     TPanelStream s(bytes);
@@ -38,22 +31,12 @@ TBarIndicator* reread(const std::vector<std::uint8_t>& bytes, TPanelPage* page)
     return object;
 }
 
-class BarIndicator : public testing::Test {
+class BarIndicator : public PeerPageTest {
 protected:
     static void SetUpTestSuite()
     {
         TBarIndicator::registerKind();
-        shared = new PeerPage;
-    }
-    static void TearDownTestSuite()
-    {
-        delete shared;
-        shared = nullptr;
-    }
-    void TearDown() override
-    {
-        for (TPanelObject* object : std::vector<TPanelObject*>(shared->page.objects()))
-            delete object;
+        PeerPageTest::SetUpTestSuite();
     }
     TBarIndicator* makeBar(const TBarFields& f, int width = 100, int height = 10)
     {
@@ -62,11 +45,9 @@ protected:
         bar->setFields(f);
         return bar;
     }
-    static PeerPage* shared;
     TPanelPage page{nullptr};
     TScriptedInteraction scripted;
 };
-PeerPage* BarIndicator::shared = nullptr;
 
 TEST_F(BarIndicator, RecordRoundTrip)
 {
@@ -93,13 +74,13 @@ TEST_F(BarIndicator, RecordRoundTrip)
         bar->setFields(f);
         bar->setChannel(3);
         bar->setScript("$changeSign=\"true\";");
-        TBarIndicator* back = reread(entry(*bar), &page);
+        TBarIndicator* back = reread(PeerPage::entry(*bar), &page);
         ASSERT_TRUE(back);
         EXPECT_EQ(back->fields(), f);
         EXPECT_EQ(back->channel(), 3);
         EXPECT_TRUE(back->changeSign());
         EXPECT_EQ(back->pageRect(), QRect(5, 6, 257, 9));
-        EXPECT_EQ(entry(*back), entry(*bar));
+        EXPECT_EQ(PeerPage::entry(*back), PeerPage::entry(*bar));
     }
 }
 
@@ -110,7 +91,7 @@ TEST_F(BarIndicator, DatablockAboveByteAndReservedFieldsOnDisk)
     f.datablock = 300;
     auto* bar = new TBarIndicator(&page, 0, 0);
     bar->setFields(f);
-    std::vector<std::uint8_t> bytes = entry(*bar);
+    std::vector<std::uint8_t> bytes = PeerPage::entry(*bar);
     std::uint32_t flags = 0;
     std::memcpy(&flags, bytes.data() + 2, 4);
     EXPECT_EQ(flags >> 24, 300u & 0xFF);

@@ -1,5 +1,7 @@
 #include "PeerPage.h"
 
+#include "studio/document/TKindRegistry.h"
+#include "studio/document/TPanelStream.h"
 #include "studio/objects/TPanelObject.h"
 
 #include <QCoreApplication>
@@ -19,6 +21,13 @@ PeerPage::PeerPage() : peer(ModbusPeerProcess::libmodbusServer({"--lifetime", "1
 PeerPage::~PeerPage()
 {
     page.setServerForChannel(0, nullptr);
+}
+
+std::vector<std::uint8_t> PeerPage::entry(const TPanelObject& object)
+{
+    TPanelStream s;
+    TKindRegistry::instance().writeEntry(s, &object);
+    return s.bytes();
 }
 
 IDatabaseServer* PeerPage::server() const
@@ -48,4 +57,12 @@ bool PeerPage::cycleUntil(const std::function<bool()>& condition, int timeoutMs)
             return condition();
         },
         timeoutMs);
+}
+
+PeerPage* PeerPageTest::shared = nullptr;
+
+void PeerPageTest::TearDown()
+{
+    for (TPanelObject* object : std::vector<TPanelObject*>(shared->page.objects()))
+        delete object;
 }

@@ -5,12 +5,17 @@
 #include "PlcServerChannel.h"
 #include "studio/document/TPanelPage.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
+#include <vector>
 
 class PeerPage {
 public:
     static int holdingAt(int a) { return (3 * a + 1) & 0xFFFF; }
+    // The object's entry as the page file holds it: kind tag and record.
+    static std::vector<std::uint8_t> entry(const TPanelObject& object);
 
     PeerPage();
     ~PeerPage();
@@ -27,4 +32,17 @@ public:
     TPanelPage page{nullptr};
     ModbusPeerProcess peer;
     std::unique_ptr<PlcServerChannel> channel;
+};
+
+// Test suites on one shared peer page; each test's objects are deleted after it.
+class PeerPageTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { shared = new PeerPage; }
+    static void TearDownTestSuite()
+    {
+        delete shared;
+        shared = nullptr;
+    }
+    void TearDown() override;
+    static PeerPage* shared;
 };
