@@ -1,6 +1,7 @@
 #include "studio/designer/TStudioKinds.h"
 
 #include "studio/objects/bar/TBarIndicator.h"
+#include "studio/objects/input/TInputField.h"
 #include "studio/objects/slider/TSliderObject.h"
 #include "studio/objects/video/TVideoWindow.h"
 #include "studio/objects/text/TTextObject.h"
@@ -11,4 +12,5 @@ void TStudioKinds::registerAll()
     TVideoWindow::registerKind();
     TBarIndicator::registerKind();
     TSliderObject::registerKind();
+    TInputField::registerKind();
 }

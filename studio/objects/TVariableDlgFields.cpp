@@ -24,13 +24,15 @@ void showVariable(QDialog* dialog, const Controls& c, const TPanelObject& object
     showDatablock(c.datablock, area, datablock);
     c.address->setText(address < 0 ? QString() : QString::number(address));
     showScript(c.script, object.script());
-    c.byte->setChecked(TScriptDirectives::typeOverrideByte(object.script()));
+    if (c.byte)
+        c.byte->setChecked(TScriptDirectives::typeOverrideByte(object.script()));
     c.deviceId->setText(deviceIdText(object.script()));
     QObject::connect(c.area, &QComboBox::currentIndexChanged, dialog,
                      [c, datablock](int chosen) { showDatablock(c.datablock, chosen, datablock); });
     QObject::connect(c.script, &QPlainTextEdit::textChanged, dialog, [c] {
         const std::string script = scriptText(c.script);
-        c.byte->setChecked(TScriptDirectives::typeOverrideByte(script));
+        if (c.byte)
+            c.byte->setChecked(TScriptDirectives::typeOverrideByte(script));
         c.deviceId->setText(deviceIdText(script));
     });
 }

@@ -23,7 +23,7 @@ struct Controls {
     QComboBox* area;
     QLineEdit* datablock;
     QLineEdit* address;  // empty for none
-    QCheckBox* byte;
+    QCheckBox* byte;  // may be none
     QLineEdit* deviceId;
     QPlainTextEdit* script;
 };
