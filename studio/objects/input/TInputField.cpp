@@ -64,6 +64,10 @@ TInputField::TInputField(TPanelPage* page) : TPanelObject(page)
 TInputField::TInputField(TPanelPage* page, int x, int y) : TPanelObject(page, "input", x, y, 100, 50)
 {
     phys_ = std::make_unique<TPhysScaling>();
+    TWindowRecord window = windowAttributes();
+    window.style = styleChild | styleVisible | styleClipSiblings | styleBorder | styleGroup;
+    window.exStyle = exStyleClientEdge;
+    setWindowAttributes(window);
     setUp();
 }
 
@@ -98,6 +102,9 @@ TInputField::TInputField(TPanelStream& s, TPanelPage* page, std::uint32_t flags)
     if (!s.good())
         return;
     phys_ = std::move(phys);
+    TWindowRecord window = windowAttributes();
+    window.style = (window.style & ~styleTabStop) | styleRightAligned;
+    setWindowAttributes(window);
     setFields(f);
 }
 

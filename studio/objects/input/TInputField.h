@@ -26,6 +26,15 @@ public:
     static constexpr std::uint32_t flagNumberFollows = 0x40;
     static constexpr std::uint32_t flagDatablockHigh = 0x80;
     static constexpr std::int32_t noValue = 0x7FFFFFFF;
+    // Window styles of the edit control as stored.
+    static constexpr std::uint32_t styleChild = 0x40000000;
+    static constexpr std::uint32_t styleVisible = 0x10000000;
+    static constexpr std::uint32_t styleClipSiblings = 0x04000000;
+    static constexpr std::uint32_t styleBorder = 0x00800000;
+    static constexpr std::uint32_t styleGroup = 0x00020000;
+    static constexpr std::uint32_t styleTabStop = 0x00010000;
+    static constexpr std::uint32_t styleRightAligned = 0x00000002;
+    static constexpr std::uint32_t exStyleClientEdge = 0x00000200;
 
     // A new Input field named "input", 100 x 50 pixels at x, y of the page.
     TInputField(TPanelPage* page, int x, int y);

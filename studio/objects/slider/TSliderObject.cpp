@@ -45,6 +45,9 @@ TSliderObject::TSliderObject(TPanelPage* page) : TPanelObject(page)
 TSliderObject::TSliderObject(TPanelPage* page, int x, int y)
     : TPanelObject(page, "slider", x, y, 257, 31)
 {
+    TWindowRecord window = windowAttributes();
+    window.style |= styleNoTicks;
+    setWindowAttributes(window);
     setUp();
 }
 

@@ -19,6 +19,7 @@ public:
     static constexpr std::uint32_t flagDatablockHigh = 0x2;
     static constexpr std::uint32_t flagReturnToZero = 0x4;
     static constexpr int completedPollsRegister = 0xFC10;
+    static constexpr std::uint32_t styleNoTicks = 0x0010;  // stored trackbar style
 
     // A new slider named "slider", 257 x 31 pixels at x, y of the page.
     TSliderObject(TPanelPage* page, int x, int y);

@@ -108,7 +108,8 @@ TEST_F(InputField, RecordRoundTrip)
                 EXPECT_EQ(back->phys()->minimum, -10);
                 EXPECT_EQ(back->phys()->unit, "bar");
             }
-            EXPECT_EQ(PeerPage::entry(*back), PeerPage::entry(*input));
+            // Loading adds right alignment to the style; from then on the record stays.
+            EXPECT_EQ(PeerPage::entry(*reread(PeerPage::entry(*back))), PeerPage::entry(*back));
         }
     }
 }
@@ -155,6 +156,13 @@ TEST_F(InputField, InsertCommandGivesThePageFontAndFits)
     const QFontMetrics metrics(input->box()->font());
     EXPECT_EQ(input->pageRect(), QRect(20, 30, metrics.horizontalAdvance(" 00000") * 12 / 10,
                                        metrics.height() * 12 / 10));
+    EXPECT_EQ(input->windowAttributes().style, 0x54820000u);  // child, visible, clip, border, group
+    EXPECT_EQ(input->windowAttributes().exStyle, 0x200u);     // client edge
+    // A loaded one loses the tab stop and gains right alignment.
+    TWindowRecord window = input->windowAttributes();
+    window.style |= TInputField::styleTabStop;
+    input->setWindowAttributes(window);
+    EXPECT_EQ(reread(PeerPage::entry(*input))->windowAttributes().style, 0x54820002u);
     EXPECT_FALSE(input->canResizeByHandle());
     EXPECT_EQ(input->sendMessage(TWindowMessage::HasFixedSize), 1);
     // Wider formats fit wider samples.
@@ -241,6 +249,7 @@ TEST_F(InputField, TypedValuesReachThePlc)
     TInputFields badPrecision = at(86, 11);
     badPrecision.number.precision = 7;
     TInputFields phys = at(87, 2);
+    shared->startPolling();
     const Case cases[] = {
         {at(80), "$FF", Entry::written, "16 1 80 255", 0},
         {at(80), "-1", Entry::written, "16 1 80 65535", 0},
@@ -326,6 +335,7 @@ TEST_F(InputField, ClickInTestRunWritesAndReportsAFailedWrite)
     TInputField* input = makeInput(f);
     f.area = PLC_AREA_ANALOG_INPUT;  // input registers cannot be written
     TInputField* readOnly = makeInput(f);
+    shared->startPolling();
     for (TInputField* target : {input, readOnly}) {
         scripted.clear();
         bool typed = false;

@@ -39,7 +39,10 @@ void PeerPage::startPolling()
 {
     for (TPanelObject* object : page.objects())
         object->registerPolling(0, server());
+    // The driver takes writes once a poll has been answered.
+    server()->pollAddIntegerVariable(PLC_AREA_REGISTER, 0, 0, 0);
     server()->pollStart();
+    PlcServerChannel::waitUntil([this] { return channel->validInt16(PLC_AREA_REGISTER, 0, 0); });
 }
 
 void PeerPage::cycle()

@@ -22,7 +22,8 @@ public:
 
     bool ready() const { return channel && channel->ready(); }
     IDatabaseServer* server() const;
-    // Every object registers its variables, then polling starts.
+    // Every object registers its variables, then polling starts; returns once the first poll
+    // was answered.
     void startPolling();
     // One script cycle of channel 0 over every object.
     void cycle();

@@ -111,6 +111,7 @@ TEST_F(Slider, InsertCommandMakesTheDefaultSlider)
     EXPECT_EQ(slider->pageRect(), QRect(8, 9, 257, 31));
     EXPECT_EQ(slider->fields(), TSliderFields{});
     EXPECT_STREQ(slider->kindName(), "Slider");
+    EXPECT_EQ(slider->windowAttributes().style, 0x50000010u);  // child, visible, no ticks
     EXPECT_EQ(slider->trackbar()->orientation(), Qt::Horizontal);
     EXPECT_EQ(slider->trackbar()->tickPosition(), QSlider::NoTicks);
 }
@@ -195,6 +196,7 @@ TEST_F(Slider, RealMouseDragWrites)
     shared->page.resize(400, 200);
     shared->page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shared->page));
+    shared->startPolling();
     QSlider* bar = slider->trackbar();
     bar->setValue(0);
     QStyleOptionSlider option;
@@ -273,6 +275,7 @@ TEST_F(Slider, FailedReleaseWriteBeeps)
     f.address = 3;
     f.maximum = 100;
     TSliderObject* slider = makeSlider(f);
+    shared->startPolling();
     drag(*slider, 10);
     slider->dragEnded();
     EXPECT_EQ(scripted.beeps(), 1);
