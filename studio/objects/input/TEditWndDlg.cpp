@@ -4,6 +4,7 @@
 #include "studio/objects/TValueFormat.h"
 #include "studio/objects/TVariableDlgFields.h"
 #include "studio/objects/input/TInputField.h"
+#include "studio/objects/input/TInputNumberFormatDlg.h"
 
 #include "ui_EditWndDlg.h"
 
@@ -71,6 +72,12 @@ void TEditWndDlg::setup()
         if (!input_.phys())
             input_.setPhys(std::make_unique<TPhysScaling>());
         input_.phys()->edit(true, this);
+    } else if (ui_->floatRadio->isChecked() || ui_->hexRadio->isChecked()) {
+        // The record changes on the number dialog's own OK, whatever becomes of this one.
+        TInputFields f = input_.fields();
+        TInputNumberFormatDlg dlg(f.number, this);
+        if (dlg.exec() == QDialog::Accepted)
+            input_.setFields(f);
     }
 }
 

@@ -9,10 +9,12 @@
 #include "studio/objects/TInsertRegistry.h"
 #include "studio/objects/input/TEditWndDlg.h"
 #include "studio/objects/input/TInputField.h"
+#include "studio/objects/input/TInputNumberFormatDlg.h"
 #include "studio/objects/input/TInputValueDlg.h"
 #include "studio/script/TScriptSymbol.h"
 
 #include "ui_EditWndDlg.h"
+#include "ui_inputNumberFormatDlg.h"
 #include "ui_inputValueDlg.h"
 
 #include <QApplication>
@@ -438,6 +440,38 @@ TEST_F(InputField, PropertiesDialog)
     EXPECT_EQ(input->numericId(), 17);
     EXPECT_EQ(input->name(), "input");
     EXPECT_EQ(input->deviceIdOverride(), 9);
+}
+
+TEST_F(InputField, SetupEditsTheNumberFormatOnItsOwnOk)
+{
+    auto* input = new TInputField(&page, 0, 0);
+    TEditWndDlg dlg(*input);
+    dlg.ui().floatRadio->click();
+    bool edited = false;
+    QTimer::singleShot(0, [&] {
+        auto* numbers = qobject_cast<TInputNumberFormatDlg*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(numbers);
+        EXPECT_EQ(numbers->windowTitle(), "Number formatting");
+        EXPECT_FALSE(numbers->ui().widthEdit->isEnabled());
+        EXPECT_EQ(numbers->ui().precisionEdit->text(), "");
+        numbers->ui().formatCombo->setCurrentIndex(TNumberFormat::fixed);
+        numbers->ui().precisionEdit->setText("two");
+        numbers->accept();  // not a number: stays open
+        EXPECT_TRUE(numbers->isVisible());
+        numbers->ui().precisionEdit->setText("2");
+        numbers->ui().zeroesBox->setChecked(true);
+        numbers->accept();
+        edited = true;
+    });
+    dlg.ui().setupButton->click();
+    EXPECT_TRUE(edited);
+    dlg.reject();
+    const TNumberFormat number = input->fields().number;
+    EXPECT_EQ(number.floatKind, TNumberFormat::fixed);
+    EXPECT_EQ(number.precision, 2);
+    EXPECT_EQ(number.width, TNumberFormat::notSet);
+    EXPECT_EQ(number.hexFlags, TNumberFormat::hexPrefix | TNumberFormat::hexLeadingZeros);
+    EXPECT_EQ(input->fields().format, 0);  // the properties were cancelled
 }
 
 }  // namespace
