@@ -328,6 +328,29 @@ TEST_F(BarIndicator, FollowsAndWritesTheServer)
     EXPECT_EQ(local->scriptPropertyRead(keyword_intValue), 42);
 }
 
+TEST_F(BarIndicator, CompiledScriptsReadTheBarAndWriteLocalRegisters)
+{
+    ASSERT_TRUE(shared->ready());
+    TBarFields f;
+    f.area = PLC_AREA_CONST;
+    f.address = 150;
+    f.maximum = 100;
+    TBarIndicator* gauge = makeBar(f);
+    gauge->setName("gauge");
+    f.area = PLC_AREA_LOCAL;
+    f.address = 7;
+    TBarIndicator* mirror = makeBar(f);
+    mirror->setName("mirror");
+    mirror->setScript("$ intValue = gauge.intValue * 2 + gauge.overflow;");
+    ASSERT_TRUE(mirror->compileScript());
+    shared->cycle();
+    EXPECT_EQ(shared->channel->readRegister(PLC_AREA_LOCAL, 0, 7), 301);
+    // Only a running page runs scripts.
+    ASSERT_TRUE(shared->channel->writeInt16(PLC_AREA_LOCAL, 0, 7, 0));
+    mirror->scriptCycle(0, shared->server(), TPanelPage::DesignerMode);
+    EXPECT_EQ(shared->channel->readRegister(PLC_AREA_LOCAL, 0, 7), 0);
+}
+
 TEST_F(BarIndicator, DialogChecks)
 {
     struct Case {
