@@ -174,6 +174,12 @@ TEST_F(InputField, InsertCommandGivesThePageFontAndFits)
     input->setFields(f);
     input->fitToSample();
     EXPECT_EQ(input->pageRect().width(), metrics.horizontalAdvance(" 0xFFFFFFFF") * 12 / 10);
+    // A format the dialog does not offer has no sample: the size stays.
+    const QRect fitted = input->pageRect();
+    f.format = 13;
+    input->setFields(f);
+    input->fitToSample();
+    EXPECT_EQ(input->pageRect(), fitted);
 }
 
 TEST_F(InputField, DesignationsAndOfflineRendering)
@@ -266,6 +272,7 @@ TEST_F(InputField, TypedValuesReachThePlc)
         {fixed16, "655.36", Entry::refused, nullptr, 1},
         {fixed16, "x", Entry::refused, nullptr, 0},
         {fixed32, "-2.55", Entry::written, "16 1 85 65535 65511", 0},
+        {fixed32, "999999999", Entry::refused, nullptr, 1},  // beyond 32 bits once scaled
         {badPrecision, "1", Entry::refused, nullptr, 0},
         {phys, "50", Entry::written, "phys", 0},
         {phys, "150", Entry::refused, nullptr, 0},
