@@ -281,6 +281,20 @@ void TInputField::scriptCycle(int channel, IDatabaseServer* server, int pageMode
         showingDesignation_ = false;
         forceRender_ = true;
     }
+    // A value the server does not hold as polled is not shown as if it were the PLC's.
+    if (server && f.area != PLC_AREA_CONST && f.area != PLC_AREA_OBJECTS) {
+        CHAR valid = 0;
+        if (f.doubleRegister)
+            server->hasValidPolledInt32(f.area, f.datablock, f.reg, deviceIdOverride(), &valid);
+        else
+            server->hasValidPolledInt16(f.area, f.datablock, f.reg, deviceIdOverride(), &valid);
+        if (!valid) {
+            showText(QString::fromLatin1(notValidText));
+            forceRender_ = true;
+            runScript(pageMode);
+            return;
+        }
+    }
     std::int32_t value = 0;
     if (f.doubleRegister) {
         if (server) {

@@ -1,7 +1,8 @@
 #pragma once
 // A bordered box showing one PLC register as text in one of five value formats; in test run a
 // click opens a dialog that writes a new value. The register is 16 bits wide or, as a double
-// register, 32. In the designer the box can show the register's designation instead.
+// register, 32. In the designer the box can show the register's designation instead; in test
+// run a value the server does not hold as valid shows as "**".
 //
 // Font and colour messages as the Text kind: GetFont and SetFont carry a TLogFont pointer in
 // lParam; GetTextColor answers the colour word, SetTextColor takes it in wParam.
@@ -26,6 +27,8 @@ public:
     static constexpr std::uint32_t flagNumberFollows = 0x40;
     static constexpr std::uint32_t flagDatablockHigh = 0x80;
     static constexpr std::int32_t noValue = 0x7FFFFFFF;
+    // Shown in test run while the server holds no valid value for the register.
+    static constexpr const char* notValidText = "**";
     // Window styles of the edit control as stored.
     static constexpr std::uint32_t styleChild = 0x40000000;
     static constexpr std::uint32_t styleVisible = 0x10000000;

@@ -238,6 +238,42 @@ TEST_F(InputField, ShowsServerValues)
     EXPECT_EQ(hex->text(), QString::asprintf("0x%X", PeerPage::holdingAt(74)));  // prefix, no zeros
     EXPECT_EQ(password->text(), "****");
     EXPECT_EQ(password->entryText(), "****");
+
+    // A register the server does not poll is not shown as a value; a constant needs no poll.
+    TInputField* unpolled = makeInput(at(9000));
+    TInputFields constant = at(33);
+    constant.area = PLC_AREA_CONST;
+    TInputField* fixed = makeInput(constant);
+    shared->cycle();
+    EXPECT_EQ(unpolled->text(), "**");
+    EXPECT_EQ(fixed->text(), "33");
+}
+
+TEST_F(InputField, ShowsStarsOnceThePeerIsGone)
+{
+    auto peer = std::make_unique<ModbusPeerProcess>(ModbusPeerProcess::libmodbusServer());
+    ASSERT_NE(peer->port(), 0);
+    PlcServerChannel::Options options;
+    options.protocol = PLC_PROTOCOL_MODBUS_TCP_CLASS1;
+    options.port = peer->port();
+    PlcServerChannel channel(options);
+    ASSERT_TRUE(channel.ready());
+    TPanelPage running{nullptr, "", TPanelPage::TestRunMode};
+    running.setServerForChannel(0, channel.operator->());
+    auto* input = new TInputField(&running, 0, 0);
+    input->setFields(at(3));
+    input->registerPolling(0, channel.operator->());
+    channel->pollStart();
+    const auto cycleUntil = [&](const QString& text) {
+        return PlcServerChannel::waitUntil([&] {
+            input->scriptCycle(0, channel.operator->(), TPanelPage::TestRunMode);
+            return input->text() == text;
+        }, 8000);
+    };
+    EXPECT_TRUE(cycleUntil(QString::number(PeerPage::holdingAt(3))));
+    peer.reset();
+    EXPECT_TRUE(cycleUntil("**")) << input->text().toStdString();
+    running.setServerForChannel(0, nullptr);
 }
 
 TEST_F(InputField, TypedValuesReachThePlc)
