@@ -249,11 +249,15 @@ TEST_F(Slider, ReturnToZeroHoldsOffForTwoPolls)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         drag(*slider, 400);
-        slider->dragEnded();
+        // The slider counts from its release, before its write; polls go on during the write.
         const int released = shared->channel->readRegister(PLC_AREA_SYSTEM, 0, 0xFC10);
+        slider->dragEnded();
+        EXPECT_EQ(scripted.beeps(), 0) << shared->channel->lastWriteError();
         EXPECT_EQ(slider->trackbar()->value(), 0);
         EXPECT_EQ(slider->holdOffCount(), 2);
-        ASSERT_TRUE(shared->peer.waitForWrite("16 1 60 0"));
+        ASSERT_TRUE(shared->peer.waitForWrite("16 1 60 0", 10000))
+            << shared->peer.writes().size() << " cached " << shared->channel->readRegister(holding, 0, 60)
+            << " beeps " << scripted.beeps() << " calls " << scripted.calls().size();
         // The PLC moves the value at once; the thumb waits for the hold-off.
         ASSERT_TRUE(shared->channel->writeInt16(holding, 0, 60, 700 + round));
         ASSERT_TRUE(shared->cycleUntil([&] {
