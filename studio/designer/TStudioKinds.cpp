@@ -1,9 +1,12 @@
 #include "studio/designer/TStudioKinds.h"
 
+#include "studio/objects/bar/TBarIndicator.h"
 #include "studio/objects/chart/TLineChart.h"
 #include "studio/objects/checkbox/TCheckBoxObject.h"
+#include "studio/objects/input/TInputField.h"
 #include "studio/objects/led/TLedObject.h"
 #include "studio/objects/radio/TRadioButtonObject.h"
+#include "studio/objects/slider/TSliderObject.h"
 #include "studio/objects/video/TVideoWindow.h"
 #include "studio/objects/text/TTextObject.h"
 
@@ -12,7 +15,10 @@ void TStudioKinds::registerAll()
     TTextObject::registerKinds();
     TLedObject::registerKind();
     TVideoWindow::registerKind();
-    TLineChart::registerKind();
+    TBarIndicator::registerKind();
     TCheckBoxObject::registerKind();
+    TInputField::registerKind();
+    TLineChart::registerKind();
     TRadioButtonObject::registerKind();
+    TSliderObject::registerKind();
 }

@@ -6,6 +6,7 @@
 #include "studio/document/TPanelStream.h"
 #include "studio/document/TWindowMessage.h"
 #include "studio/objects/TScriptDirectives.h"
+#include "studio/objects/TWaitCursor.h"
 #include "studio/script/TScriptSymbol.h"
 
 #include <QApplication>
@@ -26,15 +27,6 @@ std::string cut(const std::string& text, std::size_t max)
 {
     return text.size() > max ? text.substr(0, max) : text;
 }
-
-// The wait cursor for the duration of one server call.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 }  // namespace
 

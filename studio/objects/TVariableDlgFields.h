@@ -1,0 +1,68 @@
+#pragma once
+// The controls that the properties dialogs of variable-bound kinds share: channel and area
+// lists, the datablock / object ID field with its checks, the script text and the name.
+#include <QString>
+
+#include <optional>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QDialog;
+class QRadioButton;
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+class TPanelObject;
+
+namespace TVariableDlgFields {
+
+// The variable controls a kind's dialog has; byte and deviceId mirror the script's directives.
+struct Controls {
+    QComboBox* channel;
+    QComboBox* area;
+    QLineEdit* datablock;
+    QLineEdit* address;  // empty for none
+    QCheckBox* byte;  // may be none
+    QLineEdit* deviceId;
+    QPlainTextEdit* script;
+};
+
+// Fills the controls from the object and its variable and keeps the datablock field and the
+// directive mirrors following the area and the script while the dialog is open.
+void showVariable(QDialog* dialog, const Controls& c, const TPanelObject& object, int area,
+                  int datablock, int address);
+// Unsigned, signed or float by format code 0, 1 or 6.
+void showFormat(QRadioButton* unsignedRadio, QRadioButton* signedRadio, QRadioButton* floatRadio,
+                int format);
+
+// "0" to "7", and the eleven area names (codes 0 to 10).
+void fillChannels(QComboBox* combo, int channel);
+void fillAreas(QComboBox* combo, int area);
+// The datablock field is enabled and filled only for Datablock and Objects.
+void showDatablock(QLineEdit* edit, int area, int datablock);
+
+// The number typed into the datablock field for the area (Datablock 1 to 65535, Objects 0 to
+// 255); otherwise the message with the stop icon and the focus on the field, and nothing.
+// objectsMessage is the kind's text for the Objects range. Other areas keep current.
+std::optional<int> checkDatablock(QWidget* dialog, QLineEdit* edit, int area, int current,
+                                  const char* objectsMessage);
+
+// An unsigned decimal number, or nothing.
+std::optional<unsigned long> unsignedNumber(const QString& text);
+// A signed decimal number that fits 32 bits, or nothing.
+std::optional<int> signedNumber(const QString& text);
+
+// The script as stored: carriage return-line feed pairs, at most maxLength characters.
+std::string scriptText(const QPlainTextEdit* edit, int maxLength = 256);
+void showScript(QPlainTextEdit* edit, const std::string& script);
+// Takes the typed name only when it differs other than in letter case.
+void takeName(TPanelObject& object, const QString& typed);
+// Empty gives none; at most 10 characters.
+void takeNumericId(TPanelObject& object, const QString& typed);
+// The device ID override the script text gives, empty for none.
+QString deviceIdText(const std::string& script);
+// Stop-icon message box with the program's name as caption.
+void stop(QWidget* dialog, const QString& text);
+
+}  // namespace TVariableDlgFields
