@@ -893,3 +893,57 @@ TEST_F(Vtninfo, ResaveUpgradesAndKeepsTheBackup)
 }
 
 }  // namespace
+
+TEST_F(Vtninfo, ExplainsItselfAndItsUsageErrors)
+{
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* out;  // start of standard output
+        const char* err;  // whole standard error
+    };
+    const std::string missing = (dir / "missing.vtn").string();
+    const Case cases[] = {
+        {{"--help"}, 0, "usage: vtninfo PAGE.vtn", ""},
+        {{"-h"}, 0, "usage: vtninfo PAGE.vtn", ""},
+        {{"--version"}, 0, "vtninfo 1.", ""},
+        {{}, 2, "", "vtninfo: no page file (see vtninfo --help)\n"},
+        {{"--frobnicate"}, 2, "", "vtninfo: unknown option: --frobnicate (see vtninfo --help)\n"},
+        {{"a.vtn", "b.vtn"}, 2, "", "vtninfo: one page file only (see vtninfo --help)\n"},
+        {{"--resave", "a.vtn"}, 2, "", "vtninfo: --resave needs IN.vtn and OUT.vtn (see vtninfo --help)\n"},
+        {{q(missing)}, 1, "", "vtninfo: no such file: MISSING\nFile is corrupt\n"},
+    };
+    for (const Case& c : cases) {
+        const Run r = run(c.args);
+        const std::string what = c.args.join(' ').toStdString();
+        EXPECT_EQ(r.exitCode, c.exitCode) << what;
+        EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << what << ": " << r.out;
+        std::string err = c.err;
+        if (const auto at = err.find("MISSING"); at != std::string::npos)
+            err.replace(at, 7, missing);
+        EXPECT_EQ(r.err, err) << what;
+    }
+}
+
+TEST_F(Vtninfo, NeitherBlocksOnAFifoNorResavesOntoFoldersOrLinks)
+{
+    ASSERT_EQ(::mkfifo((dir / "fifo.vtn").c_str(), 0600), 0);
+    const Run fifo = run({q(dir / "fifo.vtn")});
+    EXPECT_EQ(fifo.exitCode, 1);
+    EXPECT_EQ(fifo.err, "vtninfo: not a regular file: " + (dir / "fifo.vtn").string() + "\nFile is corrupt\n");
+
+    const fs::path in = textPage();
+    fs::create_directories(dir / "folder.vtn");
+    writeAll(dir / "real.vtn", {'k', 'e', 'e', 'p'});
+    fs::create_symlink(dir / "real.vtn", dir / "link.vtn");
+    for (const char* name : {"folder.vtn", "link.vtn"}) {
+        const Run r = run({QStringLiteral("--resave"), q(in), q(dir / name)});
+        EXPECT_EQ(r.exitCode, 1) << name;
+        EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "folder.vtn"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.vtn"));
+    EXPECT_EQ(readAll(dir / "real.vtn"), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_FALSE(fs::exists(dir / "folder.~vtn"));
+    EXPECT_FALSE(fs::exists(dir / "link.~vtn"));
+}
