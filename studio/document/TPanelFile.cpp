@@ -110,17 +110,37 @@ std::string baseName(const std::string& fileName)
 }
 
 // Objects numbered 1, 2, ... by creation order lie from the top down, then those never
-// numbered, each below the ones before it.
+// numbered, each below the ones before it. Every raise or lower searches the page's child list,
+// so only the objects out of place are moved: the longest bottom part of the wanted order that
+// already lies in that order stays and the rest is raised, or the longest top part stays and
+// the rest is lowered, whichever moves fewer. A page saved as it was built moves none.
 void restoreStackingOrder(const std::vector<TPanelObject*>& objects)
 {
-    std::vector<TPanelObject*> topDown = objects;
-    std::stable_sort(topDown.begin(), topDown.end(), [](TPanelObject* a, TPanelObject* b) {
-        const unsigned ka = a->creationOrder() == 0 ? 0x10000u : a->creationOrder();
-        const unsigned kb = b->creationOrder() == 0 ? 0x10000u : b->creationOrder();
-        return ka < kb;
+    const std::size_t n = objects.size();
+    std::vector<std::size_t> bottomUp(n);  // list positions, wanted order from the bottom
+    for (std::size_t i = 0; i < n; ++i)
+        bottomUp[i] = i;
+    std::sort(bottomUp.begin(), bottomUp.end(), [&](std::size_t a, std::size_t b) {
+        const unsigned ka = objects[a]->creationOrder() == 0 ? 0x10000u : objects[a]->creationOrder();
+        const unsigned kb = objects[b]->creationOrder() == 0 ? 0x10000u : objects[b]->creationOrder();
+        return ka != kb ? ka > kb : a > b;  // of equal numbers the earlier lies higher
     });
-    for (auto it = topDown.rbegin(); it != topDown.rend(); ++it)
-        (*it)->raise();
+    // Objects were created in list order, so list positions are the present order.
+    std::size_t keptBelow = 1;
+    while (keptBelow < n && bottomUp[keptBelow] > bottomUp[keptBelow - 1])
+        ++keptBelow;
+    std::size_t keptAbove = 1;
+    while (keptAbove < n && bottomUp[n - 1 - keptAbove] < bottomUp[n - keptAbove])
+        ++keptAbove;
+    if (n < 2 || keptBelow == n)
+        return;
+    if (n - keptBelow <= n - keptAbove) {
+        for (std::size_t i = keptBelow; i < n; ++i)
+            objects[bottomUp[i]]->raise();
+    } else {
+        for (std::size_t i = n - keptAbove; i-- > 0;)
+            objects[bottomUp[i]]->lower();
+    }
 }
 
 }  // namespace
@@ -483,6 +503,11 @@ void TPanelFile::writePageRecord(TPanelStream& s, TPanelPage& page)
 
 bool TPanelFile::readPageRecord(TPanelStream& s, TPanelPage& page)
 {
+    struct Loading {
+        TPanelPage& page;
+        explicit Loading(TPanelPage& p) : page(p) { page.setLoading(true); }
+        ~Loading() { page.setLoading(false); }
+    } loading(page);
     const std::uint32_t flags = s.readU32();
     TPanelProtection::CheckBlock check;
     if (flags & flagDocumentInfo)

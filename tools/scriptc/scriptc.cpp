@@ -89,7 +89,7 @@ std::string parseSetting(const std::string& text, const TScriptSandbox& sandbox,
     const std::string property = text.substr(dot + 1, equals - dot - 1);
     if (sandbox.reference(setting.object) == 0)
         return "--set names no object of --objects: " + setting.object;
-    const TKeywordTable keywords;
+    const TKeywordTable& keywords = TKeywordTable::instance();
     const TScriptSymbol code = keywords.find(property);
     if (code == symbol_error)
         return "--set names no property: " + property;

@@ -11,6 +11,7 @@
 #include "studio/objects/text/TTextObject.h"
 
 #include <QProcess>
+#include <QScrollBar>
 
 #include <QWidget>
 
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sys/resource.h>
@@ -495,6 +497,72 @@ TEST_F(PanelFile, StackingOrderReturnsAfterLoading)
     EXPECT_EQ(list, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(stack, (std::vector<std::string>{"a", "c", "b"}));
     EXPECT_EQ(back->childAt(15, 15), back->objects()[0]) << "a is drawn above b";
+}
+
+// Loading moves only the objects out of place; every arrangement must come back whole, with the
+// scroll bars above every object.
+TEST_F(PanelFile, EveryStackingOrderReturns)
+{
+    TScriptedInteraction ui;
+    std::mt19937 random(7);
+    const std::vector<std::function<void(std::vector<TPanelObject*>&)>> arrangements = {
+        [](auto&) {},
+        [](auto& o) { o.front()->raise(); },
+        [](auto& o) { o.back()->lower(); },
+        [](auto& o) { for (TPanelObject* x : o) x->lower(); },
+        [](auto& o) { o[2]->raise(); o[4]->lower(); o[1]->raise(); },
+        [&](auto& o) { for (int i = 0; i < 20; ++i) o[random() % o.size()]->raise(); },
+        [&](auto& o) { for (int i = 0; i < 20; ++i) o[random() % o.size()]->lower(); },
+    };
+    for (std::size_t k = 0; k < arrangements.size(); ++k) {
+        std::unique_ptr<TPanelPage> page(newPage());
+        std::vector<TPanelObject*> objects;
+        for (int i = 0; i < 7; ++i)
+            objects.push_back(new TTestKind(page.get(), std::string(1, char('a' + i)), i, i, 50, 50));
+        arrangements[k](objects);
+        std::vector<std::string> saved, loaded;
+        for (TPanelObject* o : page->stackingOrder())
+            saved.push_back(o->name());
+        TPanelFile file;
+        ASSERT_TRUE(file.save(*page, (dir / "s.vtn").string()));
+        TPanelFile second;
+        std::unique_ptr<TPanelPage> back(load(dir / "s.vtn", second));
+        ASSERT_NE(back, nullptr);
+        for (TPanelObject* o : back->stackingOrder())
+            loaded.push_back(o->name());
+        EXPECT_EQ(loaded, saved) << "arrangement " << k;
+        const QObjectList& children = back->children();
+        ASSERT_GE(children.size(), 2);
+        EXPECT_TRUE(qobject_cast<QScrollBar*>(children[children.size() - 1]) &&
+                    qobject_cast<QScrollBar*>(children[children.size() - 2]))
+            << "arrangement " << k;
+    }
+}
+
+// Objects never numbered (a file from elsewhere) lie below the numbered ones, each below the
+// one before it in the list.
+TEST_F(PanelFile, UnnumberedObjectsLieBelowInListOrder)
+{
+    TScriptedInteraction ui;
+    std::unique_ptr<TPanelPage> page(newPage());
+    for (const char* name : {"objA", "objB", "objC", "objD"})
+        new TTestKind(page.get(), name, 0, 0, 50, 50);
+    TPanelFile file;
+    ASSERT_TRUE(file.save(*page, (dir / "u.vtn").string()));
+    file.close();
+    Bytes b = readAll(dir / "u.vtn");
+    for (const char* name : {"objA", "objC", "objD"}) {
+        const std::size_t title = find(b, name);
+        ASSERT_NE(title, std::string::npos);
+        b[title - 6] = b[title - 5] = 0;  // creation order, before child count and title length
+    }
+    writeAll(dir / "u.vtn", b);
+    std::unique_ptr<TPanelPage> back(load(dir / "u.vtn", file));
+    ASSERT_NE(back, nullptr);
+    std::vector<std::string> stack;
+    for (TPanelObject* o : back->stackingOrder())
+        stack.push_back(o->name());
+    EXPECT_EQ(stack, (std::vector<std::string>{"objB", "objA", "objC", "objD"}));
 }
 
 TEST_F(PanelFile, LockedObjectsQuestion)
