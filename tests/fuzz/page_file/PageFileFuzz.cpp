@@ -44,14 +44,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     interaction->clear();
     std::unique_ptr<TPanelPage> page = read(std::vector<std::uint8_t>(data, data + size));
-    if (!page)
-        return 0;
-    TPanelStream out;
-    out.writeU16(TPanelFile::fileMagic);
-    out.writeU16(TPanelFile::fileVersion);
-    TPanelFile::writePageRecord(out, *page);
-    // An accepted page that cannot be written or read back would be lost at the next save.
-    if (!out.good() || !read(out.bytes()))
-        std::abort();
+    if (page) {
+        TPanelStream out;
+        out.writeU16(TPanelFile::fileMagic);
+        out.writeU16(TPanelFile::fileVersion);
+        TPanelFile::writePageRecord(out, *page);
+        // An accepted page that cannot be written or read back would be lost at the next save.
+        if (!out.good() || !read(out.bytes()))
+            std::abort();
+    }
+    // What the widgets posted is delivered before they go, as the studio's event loop would;
+    // left queued it would grow without end.
+    QCoreApplication::sendPostedEvents();
+    page.reset();
     return 0;
 }
