@@ -123,6 +123,9 @@ int main(int argc, char** argv)
     TStudioKinds::registerAll();
     QWidget owner;
     owner.resize(1024, 800);
+    // Pages load into a shown window, as in the designer (a hidden one skips most of the work).
+    owner.show();
+    QCoreApplication::processEvents();
     const std::string folder = std::filesystem::temp_directory_path().string() + "/bench_page." +
                                std::to_string(::getpid());
     std::filesystem::create_directories(folder);
