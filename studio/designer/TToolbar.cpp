@@ -3,7 +3,9 @@
 #include "studio/designer/TBalloonWindow.h"
 #include "studio/designer/TDesignerCommand.h"
 
+#include <QClipboard>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -63,6 +65,9 @@ TToolbar::TToolbar(QWidget* parent) : QWidget(parent)
     timer_->setInterval(100);
     connect(timer_, &QTimer::timeout, this, &TToolbar::tick);
     timer_->start();
+    QCoreApplication::instance()->installEventFilter(this);
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        connect(clipboard, &QClipboard::dataChanged, this, &TToolbar::scheduleRefresh);
 }
 
 void TToolbar::setItems(std::vector<Item> items)
@@ -79,12 +84,53 @@ void TToolbar::setItems(std::vector<Item> items)
         rects_.emplace_back(x, (height - buttonSize) / 2, buttonSize, buttonSize);
         x += buttonSize;
     }
+    enabled_.clear();
+    refreshStates();
     update();
 }
 
 void TToolbar::setEnabledQuery(std::function<bool(int)> query)
 {
     enabledQuery_ = std::move(query);
+    refreshStates();
+}
+
+void TToolbar::refreshStates()
+{
+    refreshPending_ = false;
+    std::vector<bool> states(items_.size(), false);
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        states[i] = items_[i].command != 0 && isEnabled(items_[i].command);
+    if (states != enabled_) {
+        enabled_ = std::move(states);
+        update();
+    }
+}
+
+void TToolbar::scheduleRefresh()
+{
+    if (refreshPending_)
+        return;
+    refreshPending_ = true;
+    QTimer::singleShot(0, this, &TToolbar::refreshStates);
+}
+
+bool TToolbar::eventFilter(QObject*, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyRelease:
+        scheduleRefresh();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void TToolbar::showEvent(QShowEvent*)
+{
+    refreshStates();
 }
 
 QRect TToolbar::buttonRect(int command) const
@@ -119,7 +165,6 @@ void TToolbar::tick()
         else
             balloon_->showText(items_[over].hint, mapToGlobal(rects_[over].bottomLeft() + QPoint(4, 6)));
     }
-    update();
 }
 
 void TToolbar::mouseMoveEvent(QMouseEvent*)
@@ -141,8 +186,10 @@ void TToolbar::mouseReleaseEvent(QMouseEvent* event)
     const int pressed = pressed_;
     pressed_ = -1;
     update();
-    if (pressed >= 0 && released == pressed)
+    if (pressed >= 0 && released == pressed) {
         emit command(items_[pressed].command);
+        refreshStates();
+    }
 }
 
 void TToolbar::paintEvent(QPaintEvent*)
@@ -165,7 +212,7 @@ void TToolbar::paintEvent(QPaintEvent*)
         p.save();
         drawGlyph(p, items_[i].command, sunken ? r.translated(1, 1) : r);
         p.restore();
-        if (!isEnabled(items_[i].command))
+        if (i < enabled_.size() && !enabled_[i])
             p.fillRect(r.adjusted(1, 1, -1, -1), QBrush(grayingPattern()));
     }
 }

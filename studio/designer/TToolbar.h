@@ -24,8 +24,12 @@ public:
     explicit TToolbar(QWidget* parent = nullptr);
 
     void setItems(std::vector<Item> items);
-    // Asked every 100 ms and before painting; disabled buttons are drawn greyed and do nothing.
+    // Disabled buttons are drawn greyed and do nothing. The states are asked again only when
+    // they can have changed: after a command of the toolbar, after any mouse button or key
+    // release in the program (selection, menu and mode changes come that way), when the
+    // clipboard changes, and on refreshStates(); an idle toolbar asks and paints nothing.
     void setEnabledQuery(std::function<bool(int command)> query);
+    void refreshStates();
     // The button rectangle of a command (empty when there is none).
     QRect buttonRect(int command) const;
     const TBalloonWindow* balloon() const { return balloon_; }
@@ -38,16 +42,22 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int itemAt(QPoint point) const;
     bool isEnabled(int command) const;
     void tick();
+    // After the event being delivered has had its effect.
+    void scheduleRefresh();
     static void drawGlyph(QPainter& painter, int command, const QRect& r);
 
     std::vector<Item> items_;
     std::vector<QRect> rects_;
     std::function<bool(int)> enabledQuery_;
+    std::vector<bool> enabled_;
+    bool refreshPending_ = false;
     TBalloonWindow* balloon_ = nullptr;
     QTimer* timer_ = nullptr;
     int pressed_ = -1;

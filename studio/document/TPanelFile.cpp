@@ -18,7 +18,10 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <optional>
+#include <random>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -107,17 +110,37 @@ std::string baseName(const std::string& fileName)
 }
 
 // Objects numbered 1, 2, ... by creation order lie from the top down, then those never
-// numbered, each below the ones before it.
+// numbered, each below the ones before it. Every raise or lower searches the page's child list,
+// so only the objects out of place are moved: the longest bottom part of the wanted order that
+// already lies in that order stays and the rest is raised, or the longest top part stays and
+// the rest is lowered, whichever moves fewer. A page saved as it was built moves none.
 void restoreStackingOrder(const std::vector<TPanelObject*>& objects)
 {
-    std::vector<TPanelObject*> topDown = objects;
-    std::stable_sort(topDown.begin(), topDown.end(), [](TPanelObject* a, TPanelObject* b) {
-        const unsigned ka = a->creationOrder() == 0 ? 0x10000u : a->creationOrder();
-        const unsigned kb = b->creationOrder() == 0 ? 0x10000u : b->creationOrder();
-        return ka < kb;
+    const std::size_t n = objects.size();
+    std::vector<std::size_t> bottomUp(n);  // list positions, wanted order from the bottom
+    for (std::size_t i = 0; i < n; ++i)
+        bottomUp[i] = i;
+    std::sort(bottomUp.begin(), bottomUp.end(), [&](std::size_t a, std::size_t b) {
+        const unsigned ka = objects[a]->creationOrder() == 0 ? 0x10000u : objects[a]->creationOrder();
+        const unsigned kb = objects[b]->creationOrder() == 0 ? 0x10000u : objects[b]->creationOrder();
+        return ka != kb ? ka > kb : a > b;  // of equal numbers the earlier lies higher
     });
-    for (auto it = topDown.rbegin(); it != topDown.rend(); ++it)
-        (*it)->raise();
+    // Objects were created in list order, so list positions are the present order.
+    std::size_t keptBelow = 1;
+    while (keptBelow < n && bottomUp[keptBelow] > bottomUp[keptBelow - 1])
+        ++keptBelow;
+    std::size_t keptAbove = 1;
+    while (keptAbove < n && bottomUp[n - 1 - keptAbove] < bottomUp[n - keptAbove])
+        ++keptAbove;
+    if (n < 2 || keptBelow == n)
+        return;
+    if (n - keptBelow <= n - keptAbove) {
+        for (std::size_t i = keptBelow; i < n; ++i)
+            objects[bottomUp[i]]->raise();
+    } else {
+        for (std::size_t i = n - keptAbove; i-- > 0;)
+            objects[bottomUp[i]]->lower();
+    }
 }
 
 }  // namespace
@@ -154,16 +177,11 @@ bool TPanelFile::reopen(const std::string& fileName)
     return true;
 }
 
-TPanelPage* TPanelFile::load(const std::string& fileName, QWidget* owner)
+TPanelPage* TPanelFile::readPage(TPanelStream& s, QWidget* owner, QString& refusal)
 {
-    close();
-    fileName_.clear();
-    TPanelStream s;
-    s.openForReading(fileName);
-
     const std::uint16_t magic = s.readU16();
     if (!s.good() || magic != fileMagic) {
-        reportRefusal(owner, QStringLiteral("File is corrupt"));
+        refusal = QStringLiteral("File is corrupt");
         return nullptr;
     }
     const std::int16_t version = s.readI16();
@@ -172,13 +190,28 @@ TPanelPage* TPanelFile::load(const std::string& fileName, QWidget* owner)
         std::snprintf(text, sizeof text,
                       "File not compatible with this version\nFile version = 0x%04X\nMax version = 0x%04X",
                       static_cast<unsigned>(static_cast<std::uint16_t>(version)), unsigned{fileVersion});
-        reportRefusal(owner, QString::fromLatin1(text));
+        refusal = QString::fromLatin1(text);
         return nullptr;
     }
     auto* page = new TPanelPage(owner);
     if (!readPageRecord(s, *page)) {
         delete page;
-        reportRefusal(owner, QStringLiteral("File is broken!!"));
+        refusal = QStringLiteral("File is broken!!");
+        return nullptr;
+    }
+    return page;
+}
+
+TPanelPage* TPanelFile::load(const std::string& fileName, QWidget* owner)
+{
+    close();
+    fileName_.clear();
+    TPanelStream s;
+    s.openForReading(fileName);
+    QString refusal;
+    TPanelPage* page = readPage(s, owner, refusal);
+    if (!page) {
+        reportRefusal(owner, refusal);
         return nullptr;
     }
     fd_ = s.releaseDescriptor();
@@ -194,6 +227,123 @@ TPanelPage* TPanelFile::load(const std::string& fileName, QWidget* owner)
     return page;
 }
 
+std::function<int(TPanelFile::SaveStep)>& TPanelFile::faultHook()
+{
+    static std::function<int(SaveStep)> hook;
+    return hook;
+}
+
+void TPanelFile::setFaultHook(std::function<int(SaveStep)> hook)
+{
+    faultHook() = std::move(hook);
+}
+
+namespace {
+
+std::string folderOf(const std::string& fileName)
+{
+    const auto slash = fileName.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : fileName.substr(0, slash);
+}
+
+std::string realFolder(const std::string& path)
+{
+    char* real = ::realpath(folderOf(path).c_str(), nullptr);
+    std::string result = real ? real : "";
+    std::free(real);
+    return result;
+}
+
+// The file a save replaces: the name itself, or the target of a link that stays in the same
+// folder (the link is kept). Anything but a regular file is refused, so a save never renames a
+// folder, a device or a link that leads elsewhere.
+bool saveTarget(const std::string& fileName, std::string& target)
+{
+    struct stat st {};
+    if (::lstat(fileName.c_str(), &st) != 0) {
+        target = fileName;
+        return true;
+    }
+    if (S_ISREG(st.st_mode)) {
+        target = fileName;
+        return true;
+    }
+    if (!S_ISLNK(st.st_mode))
+        return false;
+    char* real = ::realpath(fileName.c_str(), nullptr);
+    if (!real)
+        return false;
+    target = real;
+    std::free(real);
+    return ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           realFolder(target) == realFolder(fileName);
+}
+
+void syncFolder(const std::string& fileName)
+{
+    const int fd = ::open(folderOf(fileName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+int TPanelFile::injected(SaveStep step)
+{
+    const auto& hook = faultHook();
+    return hook ? hook(step) : 0;
+}
+
+bool TPanelFile::writeTemporary(TPanelPage& page, const std::string& target, std::string& temporary)
+{
+    const std::string folder = folderOf(target);
+    const std::string prefix = folder + "/." + baseName(target) + ".";
+    struct stat old {};
+    const bool hadOld = ::stat(target.c_str(), &old) == 0;
+    std::random_device random;
+    std::optional<TPanelStream> stream;
+    int error = injected(SaveStep::createTemporary);
+    for (int attempt = 0; error == 0; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%06x", static_cast<unsigned>(random() & 0xFFFFFF));
+        temporary = prefix + suffix;
+        stream.emplace();
+        if (stream->createNew(temporary))
+            break;
+        error = stream->errorCode();
+        if (error == EEXIST && attempt < 100)
+            error = 0;
+    }
+    if (error != 0) {
+        temporary.clear();
+        reportError("Error code = %d when creating *.vtn-file.", error);
+        return false;
+    }
+    TPanelStream& s = *stream;
+    // The replacement keeps the access rights of the file it replaces.
+    if (hadOld)
+        ::chmod(temporary.c_str(), old.st_mode & 07777);
+    s.writeU16(fileMagic);
+    s.writeU16(fileVersion);
+    writePageRecord(s, page);
+    if (const int fault = injected(SaveStep::writeTemporary); fault != 0)
+        s.fail(TPanelStream::statusWriteFailed, fault);
+    s.close();
+    if (!s.good()) {
+        ::unlink(temporary.c_str());
+        temporary.clear();
+        reportError("Error code = %d when writing *.vtn-file.", s.errorCode());
+        return false;
+    }
+    return true;
+}
+
+// The new page is complete on disk before anything is renamed; at every instant a complete
+// page exists under the file's name or its backup's, and a refused save deletes nothing.
 bool TPanelFile::save(TPanelPage& page, const std::string& fileName,
                       const std::function<bool()>& confirm)
 {
@@ -201,44 +351,80 @@ bool TPanelFile::save(TPanelPage& page, const std::string& fileName,
     if (confirm && !confirm())
         return false;
 
-    const std::string backup = backupName(fileName);
-    if (const int error = changeUnlessHeld(backup, nullptr); error != 0 && error != ENOENT) {
-        reportError("Error code = %d when deleting old backup file.", error);
+    std::string target;
+    if (!saveTarget(fileName, target)) {
+        TInteraction::current().messageBox(
+            nullptr, QStringLiteral("%1 is not a regular file. The page was not saved.")
+                         .arg(QString::fromLocal8Bit(fileName.c_str())),
+            QString::fromLatin1(fileAccessError), MB_OK | MB_ICONSTOP);
         return false;
     }
-    close();
-    if (const int error = changeUnlessHeld(fileName, &backup); error != 0 && error != ENOENT) {
-        reportError("Error code = %d when creating backup file.", error);
-        return false;
-    }
+    const std::string backup = backupName(target);
 
     const TDocumentInfo previousInfo = page.documentInfo();
     const bool wasModified = page.isModified();
+    const auto undo = [&] {
+        page.setDocumentInfo(previousInfo);
+        page.setModified(wasModified);
+    };
     TDocumentInfo info = previousInfo;
     info.originalFileName = baseName(fileName);
     page.setDocumentInfo(info);
 
-    TPanelStream s;
-    if (!s.create(fileName)) {
-        page.setDocumentInfo(previousInfo);
-        page.setModified(wasModified);
-        reportError("Error code = %d when creating *.vtn-file.", s.errorCode());
+    std::string temporary;
+    if (!writeTemporary(page, target, temporary)) {
+        undo();
         return false;
     }
-    s.writeU16(fileMagic);
-    s.writeU16(fileVersion);
-    writePageRecord(s, page);
-    s.close();
-    if (!s.good()) {
-        // A half-written file must not become the next backup: the previous content goes back
-        // under its own name.
-        ::unlink(fileName.c_str());
-        ::rename(backup.c_str(), fileName.c_str());
-        page.setDocumentInfo(previousInfo);
-        page.setModified(wasModified);
-        reportError("Error code = %d when writing *.vtn-file.", s.errorCode());
+
+    // Our own read handle would bar the exclusive lock that proves no other studio holds it.
+    const bool wasOpen = isOpen();
+    const std::string keptName = fileName_;
+    close();
+    // Held until the new file is in place, so no other studio opens the old one meanwhile.
+    int lock = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool hadFile = lock >= 0;
+    const int openError = errno;
+    const auto refuse = [&](const char* format, int error) {
+        ::unlink(temporary.c_str());
+        if (lock >= 0)
+            ::close(lock);
+        if (wasOpen)
+            reopen(keptName);
+        undo();
+        reportError(format, error);
         return false;
+    };
+    if (!hadFile && openError != ENOENT)
+        return refuse("Error code = %d when creating backup file.", openError);
+    if (hadFile && ::flock(lock, LOCK_EX | LOCK_NB) != 0)
+        return refuse("Error code = %d when creating backup file.", errno);
+
+    int error = injected(SaveStep::deleteBackup);
+    if (error == 0)
+        error = changeUnlessHeld(backup, nullptr);
+    if (error != 0 && error != ENOENT)
+        return refuse("Error code = %d when deleting old backup file.", error);
+
+    if (hadFile) {
+        error = injected(SaveStep::renameToBackup);
+        if (error == 0 && ::rename(target.c_str(), backup.c_str()) != 0)
+            error = errno;
+        if (error != 0)
+            return refuse("Error code = %d when creating backup file.", error);
     }
+    error = injected(SaveStep::renameIntoPlace);
+    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        if (hadFile)
+            ::rename(backup.c_str(), target.c_str());
+        return refuse("Error code = %d when creating *.vtn-file.", error);
+    }
+    syncFolder(target);
+    if (lock >= 0)
+        ::close(lock);
+
     reopen(fileName);
     page.setFileName(fileName);
     page.setModified(false);
@@ -317,6 +503,11 @@ void TPanelFile::writePageRecord(TPanelStream& s, TPanelPage& page)
 
 bool TPanelFile::readPageRecord(TPanelStream& s, TPanelPage& page)
 {
+    struct Loading {
+        TPanelPage& page;
+        explicit Loading(TPanelPage& p) : page(p) { page.setLoading(true); }
+        ~Loading() { page.setLoading(false); }
+    } loading(page);
     const std::uint32_t flags = s.readU32();
     TPanelProtection::CheckBlock check;
     if (flags & flagDocumentInfo)
@@ -362,8 +553,10 @@ bool TPanelFile::readPageRecord(TPanelStream& s, TPanelPage& page)
     for (int channel = 0; channel < TPanelPage::channelCount; ++channel) {
         TCommParams& params = page.commParams(channel);
         params.setDefaults();
-        if ((channel == 0 && (flags & flagChannel0)) || (channel > 0 && (flags & flagChannels1To7)))
-            readCommParams(s, params);
+        // A wrong magic means every later field would be read out of step: the page is refused.
+        if (((channel == 0 && (flags & flagChannel0)) || (channel > 0 && (flags & flagChannels1To7))) &&
+            !readCommParams(s, params))
+            return false;
     }
 
     TPanelProperties properties;

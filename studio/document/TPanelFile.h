@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+class QString;
 class QWidget;
 class TPanelPage;
 class TPanelStream;
@@ -50,6 +51,14 @@ public:
     bool save(TPanelPage& page, const std::string& fileName,
               const std::function<bool()>& confirm = {});
 
+    // Builds the page from a stream holding a whole file (header and page record), or gives
+    // nullptr with the text the user is shown.
+    static TPanelPage* readPage(TPanelStream& s, QWidget* owner, QString& refusal);
+
+    // The steps of a save where a test can make the file system fail (an errno value; 0 goes on).
+    enum class SaveStep { createTemporary, writeTemporary, deleteBackup, renameToBackup, renameIntoPlace };
+    static void setFaultHook(std::function<int(SaveStep)> hook);
+
     // "dir/name.vtn" -> "dir/name.~vtn".
     static std::string backupName(const std::string& fileName);
 
@@ -65,6 +74,9 @@ public:
 
 private:
     bool reopen(const std::string& fileName);
+    bool writeTemporary(TPanelPage& page, const std::string& target, std::string& temporary);
+    static int injected(SaveStep step);
+    static std::function<int(SaveStep)>& faultHook();
 
     int fd_ = -1;
     std::string fileName_;

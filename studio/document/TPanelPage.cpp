@@ -1,5 +1,6 @@
 #include "studio/document/TPanelPage.h"
 
+#include "platform/ExecutableMemory.h"
 #include "studio/designer/dialogs/TBackgroundDlg.h"
 #include "studio/document/TColor.h"
 #include "studio/designer/dialogs/TPanelPropertiesDlg.h"
@@ -58,9 +59,12 @@ TPanelPage::~TPanelPage()
     // half gone.
     std::vector<TPanelObject*> objects = objects_;
     objects_.clear();
+    objectSet_.clear();
+    nameIndex_.clear();
     // Also those that already left the list and wait for a deferred delete.
+    const std::unordered_set<TPanelObject*> listed(objects.begin(), objects.end());
     for (TPanelObject* child : findChildren<TPanelObject*>(Qt::FindDirectChildrenOnly))
-        if (std::find(objects.begin(), objects.end(), child) == objects.end())
+        if (!listed.count(child))
             objects.push_back(child);
     for (TPanelObject* object : objects)
         delete object;
@@ -294,24 +298,50 @@ void TPanelPage::setTitle(const std::string& title)
 
 void TPanelPage::appendObject(TPanelObject* object)
 {
-    if (!object || std::find(objects_.begin(), objects_.end(), object) != objects_.end())
+    if (!object || !objectSet_.insert(object).second)
         return;
     objects_.push_back(object);
-    // Below the scroll bars; the object is not shown yet, so this does not repaint the bars.
-    object->stackUnder(horizontalBar_);
+    nameIndexValid_ = false;
+    // Below the scroll bars (the object is not shown yet, so the bars are not repainted); a load
+    // of many objects raises the bars once at its end instead.
+    if (!loading_)
+        object->stackUnder(horizontalBar_);
 }
 
 void TPanelPage::removeObject(TPanelObject* object)
 {
+    if (objectSet_.erase(object) == 0)
+        return;
     objects_.erase(std::remove(objects_.begin(), objects_.end(), object), objects_.end());
+    nameIndexValid_ = false;
+}
+
+void TPanelPage::setLoading(bool loading)
+{
+    loading_ = loading;
+    if (!loading) {
+        horizontalBar_->raise();
+        verticalBar_->raise();
+    }
 }
 
 TPanelObject* TPanelPage::findObjectByName(const std::string& name) const
 {
-    for (TPanelObject* object : objects_)
-        if (object->name() == name)
-            return object;
-    return nullptr;
+    if (!nameIndexValid_) {
+        nameIndex_.clear();
+        for (TPanelObject* object : objects_)
+            nameIndex_.emplace(object->name(), object);  // the first of a name stays
+        nameIndexValid_ = true;
+    }
+    const auto it = nameIndex_.find(name);
+    return it == nameIndex_.end() ? nullptr : it->second;
+}
+
+const std::shared_ptr<ExecutablePool>& TPanelPage::scriptMemory()
+{
+    if (!scriptMemory_)
+        scriptMemory_ = std::make_shared<ExecutablePool>();
+    return scriptMemory_;
 }
 
 TPanelObject* TPanelPage::findObjectById(int numericId) const
@@ -331,7 +361,7 @@ std::vector<TPanelObject*> TPanelPage::stackingOrder() const
     const QObjectList& children = this->children();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         auto* object = qobject_cast<TPanelObject*>(*it);
-        if (object && std::find(objects_.begin(), objects_.end(), object) != objects_.end())
+        if (object && holdsObject(object))
             order.push_back(object);
     }
     return order;

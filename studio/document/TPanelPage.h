@@ -18,9 +18,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+class ExecutablePool;
 class QPainter;
 class QScrollBar;
 class TPanelObject;
@@ -118,8 +122,17 @@ public:
     const std::vector<TPanelObject*>& objects() const { return objects_; }
     void appendObject(TPanelObject* object);
     void removeObject(TPanelObject* object);
-    // Case-sensitive, first in list order; nullptr when none.
+    // Case-sensitive, first in list order; nullptr when none. Found through an index that an
+    // object's rename drops (objectRenamed).
     TPanelObject* findObjectByName(const std::string& name) const;
+    void objectRenamed() { nameIndexValid_ = false; }
+    // Whether the object is one of this page's (a hash lookup: scripts ask on every access).
+    bool holdsObject(const TPanelObject* object) const { return objectSet_.count(object) != 0; }
+    // While a file is read, appended objects do not raise the scroll bars each time; ending
+    // the load raises them once.
+    void setLoading(bool loading);
+    // The executable memory of the objects' compiled scripts, shared by the page's objects.
+    const std::shared_ptr<ExecutablePool>& scriptMemory();
     // numericId -1 never matches.
     TPanelObject* findObjectById(int numericId) const;
     // The objects' windows from the topmost down.
@@ -237,6 +250,11 @@ private:
     std::string fileName_;
     std::string title_;
     std::vector<TPanelObject*> objects_;
+    std::unordered_set<const TPanelObject*> objectSet_;
+    mutable std::unordered_map<std::string, TPanelObject*> nameIndex_;
+    mutable bool nameIndexValid_ = false;
+    bool loading_ = false;
+    std::shared_ptr<ExecutablePool> scriptMemory_;
 
     int mode_ = DesignerMode;
     bool modified_ = false;

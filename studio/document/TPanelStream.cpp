@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -68,9 +69,30 @@ bool TPanelStream::openForReading(const std::string& path)
     buffer_.clear();
     readPos_ = 0;
     int error = 0;
-    fd_ = openLocked(path, O_RDONLY, LOCK_SH, error);
+    fd_ = openLocked(path, O_RDONLY | O_NONBLOCK, LOCK_SH, error);
     if (fd_ < 0) {
         fail(statusOpenFailed, error);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        fail(statusOpenFailed, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    return true;
+}
+
+bool TPanelStream::createNew(const std::string& path)
+{
+    close();
+    memory_ = false;
+    writing_ = true;
+    buffer_.clear();
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        fail(statusOpenFailed, errno);
         return false;
     }
     return true;

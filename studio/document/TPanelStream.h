@@ -29,11 +29,14 @@ public:
     TPanelStream& operator=(const TPanelStream&) = delete;
 
     // Opens a file for reading with a shared advisory lock, so that studios holding the file
-    // keep others from writing, renaming or deleting it. Fails while someone writes it.
+    // keep others from writing, renaming or deleting it. Fails while someone writes it, and at
+    // once for anything but a regular file (a FIFO would block, a folder cannot be read).
     bool openForReading(const std::string& path);
     // Creates (or empties) a file for writing under an exclusive advisory lock; fails while
     // someone else holds it.
     bool create(const std::string& path);
+    // Creates a file that must not exist yet (a temporary name), for writing.
+    bool createNew(const std::string& path);
     // Flushes and closes a file stream; a failed close of a written file sets -4.
     void close();
     bool isOpen() const { return fd_ >= 0; }

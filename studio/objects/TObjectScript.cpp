@@ -39,18 +39,25 @@ TPanelObject* resolve(std::uintptr_t reference)
     TPanelObject* owner = runningOwner;
     if (owner == nullptr)
         return nullptr;
+    auto* candidate = reinterpret_cast<const TPanelObject*>(reference);
     TPanelObject* found = nullptr;
-    if (reference == reinterpret_cast<std::uintptr_t>(owner)) {
+    if (candidate == owner)
         found = owner;
-    } else if (owner->page() != nullptr) {
-        for (TPanelObject* object : owner->page()->objects()) {
-            if (reinterpret_cast<std::uintptr_t>(object) == reference) {
-                found = object;
-                break;
-            }
-        }
-    }
+    else if (owner->page() != nullptr && owner->page()->holdsObject(candidate))
+        found = const_cast<TPanelObject*>(candidate);
     return found != nullptr && isScriptKind(*found) ? found : nullptr;
+}
+
+// The first object of the page with that name that scripts may name.
+TPanelObject* findScriptObject(const TPanelPage& page, const std::string& name)
+{
+    TPanelObject* first = page.findObjectByName(name);
+    if (first == nullptr || isScriptKind(*first))
+        return first;
+    for (TPanelObject* object : page.objects())
+        if (object->name() == name && isScriptKind(*object))
+            return object;
+    return nullptr;
 }
 
 std::int32_t KORVO_SCRIPT_CALLBACK functionRead(std::uintptr_t object, std::int32_t code)
@@ -73,20 +80,16 @@ bool TObjectScript::compile(TPanelObject& owner)
     TPanelPage* page = owner.page();
     const TScriptContext context(reinterpret_cast<std::uintptr_t>(&owner),
         [page](const std::string& name) -> std::uintptr_t {
-            if (page == nullptr)
-                return 0;
-            for (TPanelObject* object : page->objects()) {
-                if (object->name() == name && isScriptKind(*object))
-                    return reinterpret_cast<std::uintptr_t>(object);
-            }
-            return 0;
+            return page != nullptr ? reinterpret_cast<std::uintptr_t>(findScriptObject(*page, name)) : 0;
         });
     TScriptCompiler compiler(context);
     const TScriptToken result = compiler.compile(owner.script().c_str());
     QString failure;
     if (result.isError())
         failure = QString::fromLatin1(compiler.errorText(owner.name(), result));
-    else if (compiler.codeSize() > 0 && !m_code.load(compiler.code(), compiler.codeSize()))
+    else if (compiler.codeSize() > 0 &&
+             !(page != nullptr ? m_code.load(page->scriptMemory(), compiler.code(), compiler.codeSize())
+                               : m_code.load(compiler.code(), compiler.codeSize())))
         failure = QString::fromLatin1(compiler.errorText(owner.name(), TScriptToken{symbol_error, "Out of memory", 0}));
     if (failure.isEmpty())
         return true;

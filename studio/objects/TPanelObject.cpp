@@ -200,6 +200,8 @@ void TPanelObject::setName(const std::string& name)
 {
     name_ = cut(name, maxName);
     window_.title = name_;
+    if (page_)
+        page_->objectRenamed();
 }
 
 void TPanelObject::setNumericId(int id)

@@ -15,6 +15,12 @@ static_assert(std::size(keywords) == keyword_while - keyword_align + 1);
 
 } // namespace
 
+const TKeywordTable& TKeywordTable::instance()
+{
+    static const TKeywordTable table;
+    return table;
+}
+
 TKeywordTable::TKeywordTable()
 {
     for (std::size_t i = 0; i < std::size(keywords); ++i)

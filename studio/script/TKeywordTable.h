@@ -12,6 +12,9 @@ class TKeywordTable {
 public:
     static constexpr std::size_t bucketCount = 911;
 
+    // The table every lexer uses, built once per process.
+    static const TKeywordTable& instance();
+
     TKeywordTable();
     ~TKeywordTable();
     TKeywordTable(const TKeywordTable&) = delete;

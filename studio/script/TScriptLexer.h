@@ -37,7 +37,7 @@ private:
     TScriptToken string(const char*& cursor);
     void advance(char c);
 
-    TKeywordTable m_keywords;
+    const TKeywordTable& m_keywords = TKeywordTable::instance();
     State m_state;
     State m_saved;
 };

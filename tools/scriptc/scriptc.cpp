@@ -14,6 +14,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -21,6 +22,9 @@ namespace {
 const char* const usage =
     "usage: scriptc [--objects NAME,NAME...] [--hex] [--listing]\n"
     "               [--run [--set NAME.PROPERTY=VALUE]... [--cycles N]] FILE|-\n"
+    "       scriptc --help | --version\n"
+    "Compiles an object script as the studio does; prints the error and exits 1 when it fails.\n"
+    "Statements begin with $; text outside them is comment.\n"
     "  --objects  the objects of the page, the script's own object first\n"
     "  --hex      print the 386 code bytes\n"
     "  --listing  print the code generator's listing and dump\n"
@@ -47,7 +51,7 @@ struct Options {
 
 int fail(const std::string& message)
 {
-    std::cerr << "scriptc: " << message << "\n" << usage;
+    std::cerr << "scriptc: " << message << " (see scriptc --help)\n";
     return 2;
 }
 
@@ -85,7 +89,7 @@ std::string parseSetting(const std::string& text, const TScriptSandbox& sandbox,
     const std::string property = text.substr(dot + 1, equals - dot - 1);
     if (sandbox.reference(setting.object) == 0)
         return "--set names no object of --objects: " + setting.object;
-    const TKeywordTable keywords;
+    const TKeywordTable& keywords = TKeywordTable::instance();
     const TScriptSymbol code = keywords.find(property);
     if (code == symbol_error)
         return "--set names no property: " + property;
@@ -149,6 +153,9 @@ int parseOptions(int argc, char** argv, Options& options)
         } else if (arg == "--help" || arg == "-h") {
             std::cout << usage;
             std::exit(0);
+        } else if (arg == "--version") {
+            std::cout << "scriptc " << HMIKORVO_VERSION << "\n";
+            std::exit(0);
         } else if ((arg == "-" || arg[0] != '-') && options.file.empty()) {
             options.file = arg;
         } else {
@@ -193,6 +200,11 @@ int main(int argc, char** argv)
         std::cout << terminalText(compiler.errorText(own, result)) << "\n";
         return 1;
     }
+    // Without a "$" the whole text is comment: most likely the author forgot it.
+    const std::string_view source(text.c_str());
+    if (source.find_first_not_of(" \t\r\n") != std::string_view::npos &&
+        source.find('$') == std::string_view::npos)
+        std::cerr << "scriptc: warning: the script holds text but no statement (statements begin with $)\n";
     std::cout.flush();
     if (options.hex)
         printHex(compiler.code(), compiler.codeSize());

@@ -13,19 +13,40 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
-int usage()
+const char* const usageText =
+    "usage: vtninfo PAGE.vtn                 print the page file as text\n"
+    "       vtninfo --resave IN.vtn OUT.vtn  load IN and save it as OUT (OUT's old content\n"
+    "                                        becomes its backup)\n"
+    "       vtninfo --render PAGE.vtn OUT.png [--grid] [--size WxH]\n"
+    "                                        draw the page as the designer shows it\n"
+    "       vtninfo --help | --version\n"
+    "Exit codes: 0 done, 1 the page was refused or could not be written, 2 usage error.\n";
+
+// One line on what was wrong; the full text is --help's.
+int usage(const std::string& what)
 {
-    std::fprintf(stderr, "usage: vtninfo PAGE.vtn\n       vtninfo --resave IN.vtn OUT.vtn\n"
-                         "       vtninfo --render PAGE.vtn OUT.png [--grid] [--size WxH]\n");
+    std::fprintf(stderr, "vtninfo: %s (see vtninfo --help)\n", what.c_str());
     return 2;
+}
+
+// Said before the studio's own message, which names no cause.
+void explainUnreadable(const std::string& fileName)
+{
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0 && errno == ENOENT)
+        std::fprintf(stderr, "vtninfo: no such file: %s\n", fileName.c_str());
+    else if (::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        std::fprintf(stderr, "vtninfo: not a regular file: %s\n", fileName.c_str());
 }
 
 // "WxH" with both parts from 1 to 10000.
@@ -43,7 +64,7 @@ bool parseSize(const std::string& text, QSize& size)
 int render(int argc, char** argv)
 {
     if (argc < 4)
-        return usage();
+        return usage("--render needs PAGE.vtn and OUT.png");
     TPageRenderer::Options options;
     for (int i = 4; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -51,9 +72,12 @@ int render(int argc, char** argv)
             options.grid = true;
         else if (arg == "--size" && i + 1 < argc && parseSize(argv[i + 1], options.clientSize))
             ++i;
+        else if (arg == "--size")
+            return usage("--size needs WxH, each from 1 to 10000");
         else
-            return usage();
+            return usage("unexpected argument: " + arg);
     }
+    explainUnreadable(argv[2]);
     QString error;
     if (!TPageRenderer::renderFileToPng(argv[2], argv[3], options, &error)) {
         std::fprintf(stderr, "vtninfo: %s\n", error.toLocal8Bit().constData());
@@ -75,10 +99,24 @@ void readHeader(const std::string& fileName, std::uint16_t& version, std::uint32
 
 int main(int argc, char** argv)
 {
-    const bool resave = argc == 4 && std::string(argv[1]) == "--resave";
-    const bool rendering = argc >= 2 && std::string(argv[1]) == "--render";
-    if (argc != 2 && !resave && !rendering)
-        return usage();
+    const std::string first = argc >= 2 ? argv[1] : "";
+    if (first == "--help" || first == "-h") {
+        std::fputs(usageText, stdout);
+        return 0;
+    }
+    if (first == "--version") {
+        std::printf("vtninfo %s\n", HMIKORVO_VERSION);
+        return 0;
+    }
+    const bool resave = first == "--resave";
+    const bool rendering = first == "--render";
+    if (argc < 2)
+        return usage("no page file");
+    if (resave && argc != 4)
+        return usage("--resave needs IN.vtn and OUT.vtn");
+    if (!resave && !rendering && (argc != 2 || first.starts_with("-")))
+        return usage(first.starts_with("-") ? "unknown option: " + first : "one page file only");
+
     // Pages are widgets, but nothing is ever shown: no display is needed.
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -91,20 +129,37 @@ int main(int argc, char** argv)
         return render(argc, argv);
 
     const std::string in = resave ? argv[2] : argv[1];
+    if (resave) {
+        // The studio follows a link to a page beside it; the tool renames no link or folder.
+        struct stat st {};
+        if (::lstat(argv[3], &st) == 0 && !S_ISREG(st.st_mode)) {
+            std::fprintf(stderr, "vtninfo: not a regular file, nothing saved: %s\n", argv[3]);
+            return 1;
+        }
+    }
+    explainUnreadable(in);
     QWidget owner;
     TPanelFile file;
     std::unique_ptr<TPanelPage> page(file.load(in, &owner));
     if (!page)
         return 1;
+    // Whatever the page posted to itself while loading is delivered before it goes.
+    const auto tearDown = [&] {
+        QCoreApplication::sendPostedEvents();
+        page.reset();
+    };
     if (resave) {
         file.close();
         TPanelFile target;
-        return target.save(*page, argv[3]) ? 0 : 1;
+        const bool saved = target.save(*page, argv[3]);
+        tearDown();
+        return saved ? 0 : 1;
     }
     std::uint16_t version = 0;
     std::uint32_t flags = 0;
     readHeader(in, version, flags);
     const std::string text = TPageDump::describe(*page, version, flags);
+    tearDown();
     std::fwrite(text.data(), 1, text.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

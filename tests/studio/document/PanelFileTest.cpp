@@ -11,6 +11,7 @@
 #include "studio/objects/text/TTextObject.h"
 
 #include <QProcess>
+#include <QScrollBar>
 
 #include <QWidget>
 
@@ -19,9 +20,11 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -380,23 +383,20 @@ TEST_F(PanelFile, RefusedRecordsInsideThePage)
     }
 }
 
-TEST_F(PanelFile, BadChannelMagicGivesDefaultsAndReadingGoesOn)
+// A wrong magic would leave every later field read out of step (a colour or a time of nonsense).
+TEST_F(PanelFile, BadChannelMagicBreaksThePage)
 {
-    Bytes b = savedFullPage();
-    // The last channel record starts with the last "COCO".
+    const Bytes good = savedFullPage();
     const std::string magic = "COCO";
-    const auto it = std::find_end(b.begin(), b.end(), magic.begin(), magic.end());
-    ASSERT_NE(it, b.end());
-    *it = 'X';
-    writeAll(dir / "channel.vtn", b);
-    TScriptedInteraction ui;
-    TPanelFile file;
-    std::unique_ptr<TPanelPage> page(load(dir / "channel.vtn", file));
-    ASSERT_NE(page, nullptr);
-    TCommParams defaults;
-    defaults.setDefaults();
-    EXPECT_EQ(page->commParams(7), defaults);
-    EXPECT_EQ(page->commParams(6).ipAddress, "127.0.0.7");
+    const auto first = std::search(good.begin(), good.end(), magic.begin(), magic.end());
+    const auto last = std::find_end(good.begin(), good.end(), magic.begin(), magic.end());
+    ASSERT_NE(first, last);
+    for (const auto at : {first - good.begin(), last - good.begin()}) {
+        Bytes b = good;
+        b[static_cast<std::size_t>(at)] = 'X';
+        writeAll(dir / "channel.vtn", b);
+        expectRefused(dir / "channel.vtn", broken, "magic at " + std::to_string(at));
+    }
 }
 
 TEST_F(PanelFile, EveryTruncationIsRefused)
@@ -499,6 +499,72 @@ TEST_F(PanelFile, StackingOrderReturnsAfterLoading)
     EXPECT_EQ(back->childAt(15, 15), back->objects()[0]) << "a is drawn above b";
 }
 
+// Loading moves only the objects out of place; every arrangement must come back whole, with the
+// scroll bars above every object.
+TEST_F(PanelFile, EveryStackingOrderReturns)
+{
+    TScriptedInteraction ui;
+    std::mt19937 random(7);
+    const std::vector<std::function<void(std::vector<TPanelObject*>&)>> arrangements = {
+        [](auto&) {},
+        [](auto& o) { o.front()->raise(); },
+        [](auto& o) { o.back()->lower(); },
+        [](auto& o) { for (TPanelObject* x : o) x->lower(); },
+        [](auto& o) { o[2]->raise(); o[4]->lower(); o[1]->raise(); },
+        [&](auto& o) { for (int i = 0; i < 20; ++i) o[random() % o.size()]->raise(); },
+        [&](auto& o) { for (int i = 0; i < 20; ++i) o[random() % o.size()]->lower(); },
+    };
+    for (std::size_t k = 0; k < arrangements.size(); ++k) {
+        std::unique_ptr<TPanelPage> page(newPage());
+        std::vector<TPanelObject*> objects;
+        for (int i = 0; i < 7; ++i)
+            objects.push_back(new TTestKind(page.get(), std::string(1, char('a' + i)), i, i, 50, 50));
+        arrangements[k](objects);
+        std::vector<std::string> saved, loaded;
+        for (TPanelObject* o : page->stackingOrder())
+            saved.push_back(o->name());
+        TPanelFile file;
+        ASSERT_TRUE(file.save(*page, (dir / "s.vtn").string()));
+        TPanelFile second;
+        std::unique_ptr<TPanelPage> back(load(dir / "s.vtn", second));
+        ASSERT_NE(back, nullptr);
+        for (TPanelObject* o : back->stackingOrder())
+            loaded.push_back(o->name());
+        EXPECT_EQ(loaded, saved) << "arrangement " << k;
+        const QObjectList& children = back->children();
+        ASSERT_GE(children.size(), 2);
+        EXPECT_TRUE(qobject_cast<QScrollBar*>(children[children.size() - 1]) &&
+                    qobject_cast<QScrollBar*>(children[children.size() - 2]))
+            << "arrangement " << k;
+    }
+}
+
+// Objects never numbered (a file from elsewhere) lie below the numbered ones, each below the
+// one before it in the list.
+TEST_F(PanelFile, UnnumberedObjectsLieBelowInListOrder)
+{
+    TScriptedInteraction ui;
+    std::unique_ptr<TPanelPage> page(newPage());
+    for (const char* name : {"objA", "objB", "objC", "objD"})
+        new TTestKind(page.get(), name, 0, 0, 50, 50);
+    TPanelFile file;
+    ASSERT_TRUE(file.save(*page, (dir / "u.vtn").string()));
+    file.close();
+    Bytes b = readAll(dir / "u.vtn");
+    for (const char* name : {"objA", "objC", "objD"}) {
+        const std::size_t title = find(b, name);
+        ASSERT_NE(title, std::string::npos);
+        b[title - 6] = b[title - 5] = 0;  // creation order, before child count and title length
+    }
+    writeAll(dir / "u.vtn", b);
+    std::unique_ptr<TPanelPage> back(load(dir / "u.vtn", file));
+    ASSERT_NE(back, nullptr);
+    std::vector<std::string> stack;
+    for (TPanelObject* o : back->stackingOrder())
+        stack.push_back(o->name());
+    EXPECT_EQ(stack, (std::vector<std::string>{"objB", "objA", "objC", "objD"}));
+}
+
 TEST_F(PanelFile, LockedObjectsQuestion)
 {
     for (const int answer : {IDYES, IDNO}) {
@@ -553,7 +619,9 @@ TEST_F(PanelFile, AFileHeldOpenByAnotherStudioIsNotReplaced)
     const fs::path p = dir / "held.vtn";
     TPanelFile holder;
     ASSERT_TRUE(holder.save(*page, p.string()));
+    ASSERT_TRUE(holder.save(*page, p.string()));
     const Bytes before = readAll(p);
+    const Bytes backup = readAll(dir / "held.~vtn");
 
     page->setModified(true);
     TPanelFile other;
@@ -563,6 +631,7 @@ TEST_F(PanelFile, AFileHeldOpenByAnotherStudioIsNotReplaced)
               QString::asprintf("Error code = %d when creating backup file.", EWOULDBLOCK));
     EXPECT_EQ(ui.messages()[0].caption, QStringLiteral("File access error"));
     EXPECT_EQ(readAll(p), before);
+    EXPECT_EQ(readAll(dir / "held.~vtn"), backup) << "a refused save deletes nothing";
     EXPECT_TRUE(page->isModified());
 }
 
@@ -583,12 +652,12 @@ TEST_F(PanelFile, SaveIntoAnUnwritableFolderLosesNothing)
         first.close();
         before = readAll(p);
         fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-        expected = QString::asprintf("Error code = %d when creating backup file.", EACCES).toStdString();
+        expected = QString::asprintf("Error code = %d when creating *.vtn-file.", EACCES).toStdString();
     } else {
         fs::remove(folder);
         writeAll(folder, {'x'});
         before = readAll(folder);
-        expected = QString::asprintf("Error code = %d when deleting old backup file.", ENOTDIR).toStdString();
+        expected = QString::asprintf("Error code = %d when creating *.vtn-file.", ENOTDIR).toStdString();
     }
     ui.clear();
     page->setModified(true);
@@ -630,6 +699,139 @@ TEST_F(PanelFile, FailedWriteRestoresThePreviousFile)
     EXPECT_EQ(ui.messages()[0].text, QString::asprintf("Error code = %d when writing *.vtn-file.", EFBIG));
     EXPECT_EQ(readAll(p), before);
     EXPECT_TRUE(page->isModified());
+}
+
+// A save that fails at any step leaves the previous page complete under its name, the page
+// modified, no temporary file behind and the file still kept open; and at every step a
+// complete page (old or new) exists under the name or the backup's.
+TEST_F(PanelFile, SaveFailingAtEachStepLosesNothing)
+{
+    using Step = TPanelFile::SaveStep;
+    struct Case {
+        Step step;
+        const char* message;
+        bool backupKept;
+    };
+    const Case cases[] = {
+        {Step::createTemporary, "Error code = %d when creating *.vtn-file.", true},
+        {Step::writeTemporary, "Error code = %d when writing *.vtn-file.", true},
+        {Step::deleteBackup, "Error code = %d when deleting old backup file.", true},
+        {Step::renameToBackup, "Error code = %d when creating backup file.", false},
+        {Step::renameIntoPlace, "Error code = %d when creating *.vtn-file.", false},
+    };
+    const fs::path p = dir / "steps.vtn";
+    const fs::path backup = dir / "steps.~vtn";
+    for (const Case& c : cases) {
+        const std::string what = "step " + std::to_string(static_cast<int>(c.step));
+        TScriptedInteraction ui;
+        std::unique_ptr<TPanelPage> page(fullPage());
+        TPanelFile file;
+        ASSERT_TRUE(file.save(*page, p.string()));
+        page->setTitle("older");
+        ASSERT_TRUE(file.save(*page, p.string()));
+        const Bytes before = readAll(p);
+        const Bytes oldBackup = readAll(backup);
+        page->setTitle("newer");
+        page->setModified(true);
+
+        bool alwaysWhole = true;
+        TPanelFile::setFaultHook([&](Step step) {
+            const bool whole = readAll(p) == before || (fs::exists(backup) && readAll(backup) == before);
+            alwaysWhole = alwaysWhole && whole;
+            return step == c.step ? ENOSPC : 0;
+        });
+        const bool saved = file.save(*page, p.string());
+        TPanelFile::setFaultHook({});
+
+        EXPECT_FALSE(saved) << what;
+        EXPECT_TRUE(alwaysWhole) << what;
+        ASSERT_EQ(ui.messages().size(), 1u) << what;
+        EXPECT_EQ(ui.messages()[0].text, QString::asprintf(c.message, ENOSPC)) << what;
+        EXPECT_EQ(ui.messages()[0].caption, QStringLiteral("File access error"));
+        EXPECT_EQ(readAll(p), before) << what;
+        if (c.backupKept) {
+            EXPECT_EQ(readAll(backup), oldBackup) << what;
+        }
+        EXPECT_TRUE(page->isModified()) << what;
+        EXPECT_TRUE(file.isOpen()) << what;
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir))
+            ++entries;
+        EXPECT_EQ(entries, c.backupKept ? 2u : 1u) << what << ": a temporary file was left";
+        fs::remove(backup);
+    }
+}
+
+// The save that succeeds goes through the same steps: the new page appears only complete.
+TEST_F(PanelFile, SavePutsACompleteFileInPlace)
+{
+    TScriptedInteraction ui;
+    std::unique_ptr<TPanelPage> page(fullPage());
+    const fs::path p = dir / "whole.vtn";
+    TPanelFile file;
+    ASSERT_TRUE(file.save(*page, p.string()));
+    const Bytes before = readAll(p);
+    fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    page->setTitle("next");
+    bool alwaysWhole = true;
+    TPanelFile::setFaultHook([&](TPanelFile::SaveStep) {
+        alwaysWhole = alwaysWhole && (readAll(p) == before || readAll(dir / "whole.~vtn") == before);
+        return 0;
+    });
+    ASSERT_TRUE(file.save(*page, p.string()));
+    TPanelFile::setFaultHook({});
+    EXPECT_TRUE(alwaysWhole);
+    EXPECT_EQ(readAll(dir / "whole.~vtn"), before);
+    EXPECT_EQ(fs::status(p).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    file.close();
+    TPanelFile again;
+    std::unique_ptr<TPanelPage> loaded(load(p, again));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->title(), "next");
+}
+
+TEST_F(PanelFile, OnlyARegularFileIsSavedOnto)
+{
+    TScriptedInteraction ui;
+    std::unique_ptr<TPanelPage> page(fullPage());
+    fs::create_directories(dir / "folder.vtn");
+    ASSERT_EQ(::mkfifo((dir / "fifo.vtn").c_str(), 0600), 0);
+    const fs::path outside = dir / "elsewhere";
+    fs::create_directories(outside);
+    writeAll(outside / "real.vtn", {'o', 'l', 'd'});
+    fs::create_symlink(outside / "real.vtn", dir / "link.vtn");
+    for (const char* name : {"folder.vtn", "fifo.vtn", "link.vtn"}) {
+        ui.clear();
+        TPanelFile file;
+        EXPECT_FALSE(file.save(*page, (dir / name).string())) << name;
+        ASSERT_EQ(ui.messages().size(), 1u) << name;
+        EXPECT_EQ(ui.messages()[0].caption, QStringLiteral("File access error"));
+        EXPECT_TRUE(ui.messages()[0].text.contains(QStringLiteral("is not a regular file"))) << name;
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "folder.vtn"));
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo.vtn"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.vtn"));
+    EXPECT_EQ(readAll(outside / "real.vtn"), (Bytes{'o', 'l', 'd'}));
+    EXPECT_FALSE(fs::exists(dir / "folder.~vtn"));
+
+    // A link to a page beside it is saved through, and stays a link.
+    writeAll(dir / "target.vtn", {'o', 'l', 'd'});
+    fs::create_symlink("target.vtn", dir / "near.vtn");
+    TPanelFile file;
+    EXPECT_TRUE(file.save(*page, (dir / "near.vtn").string()));
+    EXPECT_TRUE(fs::is_symlink(dir / "near.vtn"));
+    EXPECT_EQ(readAll(dir / "target.~vtn"), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(readAll(dir / "target.vtn"), readAll(dir / "near.vtn"));
+}
+
+// Opening a FIFO or a folder must answer at once instead of waiting for a writer.
+TEST_F(PanelFile, NonRegularFilesAreRefusedWithoutBlocking)
+{
+    ASSERT_EQ(::mkfifo((dir / "fifo.vtn").c_str(), 0600), 0);
+    fs::create_directories(dir / "folder.vtn");
+    for (const char* name : {"fifo.vtn", "folder.vtn"})
+        expectRefused(dir / name, corrupt, name);
 }
 
 TEST_F(PanelFile, UnregisteredClassFailsTheSave)
@@ -759,3 +961,57 @@ TEST_F(Vtninfo, ResaveUpgradesAndKeepsTheBackup)
 }
 
 }  // namespace
+
+TEST_F(Vtninfo, ExplainsItselfAndItsUsageErrors)
+{
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* out;  // start of standard output
+        const char* err;  // whole standard error
+    };
+    const std::string missing = (dir / "missing.vtn").string();
+    const Case cases[] = {
+        {{"--help"}, 0, "usage: vtninfo PAGE.vtn", ""},
+        {{"-h"}, 0, "usage: vtninfo PAGE.vtn", ""},
+        {{"--version"}, 0, "vtninfo 1.", ""},
+        {{}, 2, "", "vtninfo: no page file (see vtninfo --help)\n"},
+        {{"--frobnicate"}, 2, "", "vtninfo: unknown option: --frobnicate (see vtninfo --help)\n"},
+        {{"a.vtn", "b.vtn"}, 2, "", "vtninfo: one page file only (see vtninfo --help)\n"},
+        {{"--resave", "a.vtn"}, 2, "", "vtninfo: --resave needs IN.vtn and OUT.vtn (see vtninfo --help)\n"},
+        {{q(missing)}, 1, "", "vtninfo: no such file: MISSING\nFile is corrupt\n"},
+    };
+    for (const Case& c : cases) {
+        const Run r = run(c.args);
+        const std::string what = c.args.join(' ').toStdString();
+        EXPECT_EQ(r.exitCode, c.exitCode) << what;
+        EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << what << ": " << r.out;
+        std::string err = c.err;
+        if (const auto at = err.find("MISSING"); at != std::string::npos)
+            err.replace(at, 7, missing);
+        EXPECT_EQ(r.err, err) << what;
+    }
+}
+
+TEST_F(Vtninfo, NeitherBlocksOnAFifoNorResavesOntoFoldersOrLinks)
+{
+    ASSERT_EQ(::mkfifo((dir / "fifo.vtn").c_str(), 0600), 0);
+    const Run fifo = run({q(dir / "fifo.vtn")});
+    EXPECT_EQ(fifo.exitCode, 1);
+    EXPECT_EQ(fifo.err, "vtninfo: not a regular file: " + (dir / "fifo.vtn").string() + "\nFile is corrupt\n");
+
+    const fs::path in = textPage();
+    fs::create_directories(dir / "folder.vtn");
+    writeAll(dir / "real.vtn", {'k', 'e', 'e', 'p'});
+    fs::create_symlink(dir / "real.vtn", dir / "link.vtn");
+    for (const char* name : {"folder.vtn", "link.vtn"}) {
+        const Run r = run({QStringLiteral("--resave"), q(in), q(dir / name)});
+        EXPECT_EQ(r.exitCode, 1) << name;
+        EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "folder.vtn"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.vtn"));
+    EXPECT_EQ(readAll(dir / "real.vtn"), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_FALSE(fs::exists(dir / "folder.~vtn"));
+    EXPECT_FALSE(fs::exists(dir / "link.~vtn"));
+}

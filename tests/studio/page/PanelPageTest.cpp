@@ -352,4 +352,24 @@ TEST(PanelPageTest, ObjectListLookupsAndStacking)
     EXPECT_FALSE(page.hasLockedObjects());
 }
 
+// Names are looked up through an index: renames, duplicates and deletions must show at once.
+TEST(PanelPageTest, NameLookupFollowsRenamesAndDeletions)
+{
+    TPanelPage page(nullptr);
+    auto* a = new TTestObject(&page, "a", 0, 0, 5, 5);
+    auto* b = new TTestObject(&page, "b", 0, 0, 5, 5);
+    EXPECT_EQ(page.findObjectByName("b"), b);
+    b->setName("x");
+    EXPECT_EQ(page.findObjectByName("b"), nullptr);
+    EXPECT_EQ(page.findObjectByName("x"), b);
+    a->setName("x");
+    EXPECT_EQ(page.findObjectByName("x"), a) << "the first in list order";
+    delete a;
+    EXPECT_EQ(page.findObjectByName("x"), b);
+    EXPECT_FALSE(page.holdsObject(a));
+    EXPECT_TRUE(page.holdsObject(b));
+    auto* late = new TTestObject(&page, "late", 0, 0, 5, 5);
+    EXPECT_EQ(page.findObjectByName("late"), late);
+}
+
 }  // namespace

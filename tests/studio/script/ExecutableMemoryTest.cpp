@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -53,5 +58,69 @@ TEST(ExecutableMemory, oversizedCodeIsRefusedAndReleaseUnmaps)
     moved.release();
     EXPECT_EQ(protectionOf(address), "");
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// mov eax, value; ret
+std::array<unsigned char, 6> returning(std::uint32_t value)
+{
+    return {0xB8, static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+            static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24), 0xC3};
+}
+
+int call(const void* code)
+{
+    return reinterpret_cast<int (*)()>(const_cast<void*>(code))();
+}
+
+// Thousands of scripts share a few mappings; placing one never leaves another unrunnable or
+// any page writable, and freed room is used again.
+TEST(ExecutablePool, blocksShareMappingsAndStayRunnable)
+{
+    auto pool = std::make_shared<ExecutablePool>();
+    std::vector<ExecutableMemory> blocks(3000);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const auto code = returning(static_cast<std::uint32_t>(i));
+        ASSERT_TRUE(blocks[i].load(pool, code.data(), code.size()));
+    }
+    EXPECT_LE(pool->mappingCount(), 2u);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        ASSERT_EQ(protectionOf(blocks[i].address()), "r-x") << i;
+        ASSERT_EQ(call(blocks[i].address()), static_cast<int>(i));
+    }
+    for (std::size_t i = 0; i < blocks.size(); i += 2)
+        blocks[i].release();
+    const std::size_t mappings = pool->mappingCount();
+    for (std::size_t i = 0; i < blocks.size(); i += 2) {
+        const auto code = returning(static_cast<std::uint32_t>(i + 100000));
+        ASSERT_TRUE(blocks[i].load(pool, code.data(), code.size()));
+    }
+    EXPECT_EQ(pool->mappingCount(), mappings) << "freed room is used again";
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        ASSERT_EQ(call(blocks[i].address()), static_cast<int>(i % 2 ? i : i + 100000));
+
+    // Blocks keep their pool: the owner letting go of it unmaps nothing still in use.
+    const void* last = blocks.back().address();
+    pool.reset();
+    EXPECT_EQ(call(last), static_cast<int>(blocks.size() - 1));
+    blocks.clear();
+    EXPECT_EQ(protectionOf(last), "") << "the last block gone, the mapping goes";
+}
+
+TEST(ExecutablePool, largeBlocksGetTheirOwnMappingAndOversizedAreRefused)
+{
+    auto pool = std::make_shared<ExecutablePool>();
+    std::string big(ExecutableMemory::blockSize, '\x90');
+    const auto tail = returning(42);
+    std::copy(tail.begin(), tail.end(), big.end() - static_cast<std::ptrdiff_t>(tail.size()));
+    ExecutableMemory a, b;
+    ASSERT_TRUE(a.load(pool, big.data(), big.size()));
+    ASSERT_TRUE(b.load(pool, tail.data(), tail.size()));
+    EXPECT_EQ(call(a.address()), 42);
+    EXPECT_EQ(call(b.address()), 42);
+    big.push_back('\x90');
+    EXPECT_FALSE(a.load(pool, big.data(), big.size()));
+    EXPECT_TRUE(a.empty());
+}
+#endif
 
 } // namespace

@@ -1,6 +1,7 @@
 // The script checker as an author runs it: a script on standard input, output and exit code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -61,14 +62,30 @@ TEST(Scriptc, checksRunsAndDumps)
         {"--objects self --set self.intValue=1", "$ show = 1;", {"", 2}},
         {"--objects self --run --set self.nothing=1", "$ show = 1;", {"", 2}},
         {"--objects self --run --set self.intValue=x", "$ show = 1;", {"", 2}},
+        {"--frobnicate", "$ show = 1;", {"scriptc: unexpected argument: --frobnicate (see scriptc --help)\n", 2}},
+        {"--objects self", "show = 1;",
+         {"scriptc: warning: the script holds text but no statement (statements begin with $)\n", 0}},
+        {"--objects self", " \r\n\t", {"", 0}},
     };
     for (const Case& c : cases) {
         const Outcome got = scriptc(c.arguments, c.script);
         EXPECT_EQ(got.status, c.expected.status) << c.arguments << "\n" << got.output;
-        if (c.expected.status != 2) {
+        if (c.expected.status != 2 || !c.expected.output.empty()) {
             EXPECT_EQ(got.output, c.expected.output) << c.arguments;
+        } else {
+            EXPECT_EQ(std::count(got.output.begin(), got.output.end(), '\n'), 1) << "one line: " << got.output;
         }
     }
+}
+
+TEST(Scriptc, helpAndVersionExitZero)
+{
+    const Outcome help = scriptc("--help", "");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.rfind("usage: scriptc", 0), 0u) << help.output;
+    const Outcome version = scriptc("--version", "");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output.rfind("scriptc 1.", 0), 0u) << version.output;
 }
 
 TEST(Scriptc, listingShowsTheTemplatesAndTheDump)
