@@ -57,6 +57,9 @@ private:
     void sendPiece(PlcConnectionBase& link);
     void receive(PlcConnectionBase& link);
     void handleAnswer(PlcConnectionBase& link, const std::string& answer);
+    // The register of a register bit write has arrived: transfer it with the bit changed.
+    void continueRegisterBit(PlcConnectionBase& link, CommunicationAreaComli& record);
+    void refuseWrite(const std::string& answer);
     void storeData(const std::string& answer);
     void endTransaction(bool failed);
     void loseValidity(const CommunicationAreaComli& record);
@@ -64,7 +67,7 @@ private:
     int nextPendingRecord();
     bool placeWrite(CommunicationAreaComli::Kind kind, char type, int first, int last,
                     std::uint8_t bitState, const std::function<void()>& fillData);
-    bool writeIOBytes(int firstByte, std::uint8_t low, std::uint8_t high);
+    bool writeIOBytes(int firstByte, std::uint8_t first, std::uint8_t second);
     bool writeRegisters(int reg, std::uint32_t value, int count);
 
     const int slaveAddress;
@@ -87,6 +90,9 @@ private:
     // Elements (bytes or registers) that the request under way carries.
     int pieceElements = 0;
     bool moreToCome = false;
+    // COMLI address and size of the request under way, which its data answer must repeat.
+    int sentAddress = 0;
+    int sentSize = 0;
     std::uint32_t lastElapsed = 0;
     std::uint32_t receivedFrames = 0;
 
@@ -96,6 +102,7 @@ private:
     std::atomic<int> planSize{0};
 
     std::atomic<int> wrongSlave{0};
+    std::atomic<int> wrongAddress{0};
     std::atomic<int> wrongStamp{0};
     std::atomic<int> wrongChecksum{0};
     std::atomic<int> badType{0};
