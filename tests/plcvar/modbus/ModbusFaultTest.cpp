@@ -206,9 +206,10 @@ TEST(ModbusFault, PeerThatMisbehavesLosesItsValuesUntilItAnswersAgain) {
     for (const Case& c : cases) {
         std::atomic<int> served{0};
         std::atomic<int> lastConnection{0};
-        ModbusScriptedPeer* self = nullptr;
+        std::atomic<ModbusScriptedPeer*> self{nullptr};
         ModbusScriptedPeer peer(Framing::mbap, [&](const Bytes& r) {
-            const int connection = self ? self->connections() : 1;
+            ModbusScriptedPeer* me = self.load();
+            const int connection = me ? me->connections() : 1;
             if (connection != lastConnection.exchange(connection))
                 served = 0;
             if (connection == 1 && served++ >= 1)
