@@ -632,6 +632,12 @@ void PlcProtocolDriverCOMLI::process(PlcConnectionBase* link, bool running)
     if (!link->isConnected()) {
         if (transactionInProgress)
             endTransaction(true);
+        // Nothing polled before counts until the slave answers over the new connection.
+        if (linkWasUp) {
+            ioPolled.invalidate(0, ComliIORam::BYTES - 1);
+            registersPolled.invalidate(0, ComliRegRam::REGISTERS - 1);
+        }
+        linkWasUp = false;
         for (std::size_t i = 1; i < requests.size(); ++i) {
             if (requests[i].pending.load()) {
                 requests[i].failed.store(1);
@@ -644,9 +650,13 @@ void PlcProtocolDriverCOMLI::process(PlcConnectionBase* link, bool running)
         return;
     }
 
+    linkWasUp = true;
     if (transactionInProgress) {
         receive(*link);
         if (transactionInProgress && responseTimer <= 0) {
+            // A poll that went unanswered: its values are no longer current, repeated or not.
+            if (activeRecord != 0)
+                loseValidity(requests[static_cast<std::size_t>(activeRecord)]);
             if (retryCounter < ATTEMPTS) {
                 ++retryCounter;
                 totalRetries.fetch_add(1);

@@ -78,6 +78,7 @@ private:
 
     // Communication thread state.
     bool transactionInProgress = false;
+    bool linkWasUp = false;
     // The record of the transaction under way: 0 the write request, else a plan record.
     int activeRecord = 0;
     std::atomic<int> currentRecord{1};

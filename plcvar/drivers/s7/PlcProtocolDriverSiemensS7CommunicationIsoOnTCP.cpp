@@ -695,8 +695,19 @@ int PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeEntry(PlcConnectionBas
     return 0;
 }
 
+void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::invalidateAll()
+{
+    for (auto& block : datablocks)
+        if (S5Datablock* image = block.load())
+            image->clearAllValid();
+    for (S5Datablock* image : {&inputs, &marks, &outputs, &counters, &timers})
+        image->clearAllValid();
+}
+
 void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::dropConnection(PlcConnectionBase& link)
 {
+    // What was read over this connection counts again only when read over the next one.
+    invalidateAll();
     driverState.store(0);
     connected.store(0);
     link.requestReset();
@@ -836,7 +847,8 @@ void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::process(PlcConnectionBase*
     }
 
     if (!link->isConnected()) {
-        connected.store(0);
+        if (connected.exchange(0))
+            invalidateAll();
         driverState.store(0);
     } else if (!connected.load()) {
         const int code = connect(*link);

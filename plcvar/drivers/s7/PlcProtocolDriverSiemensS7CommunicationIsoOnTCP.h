@@ -86,6 +86,7 @@ private:
     void buildPlan();
     CommunicationAreaS5FW* nextPlanEntry();
     void dropConnection(PlcConnectionBase& link);
+    void invalidateAll();
 
     // The image of an area (datablock 0 meaning the default one), or null.
     S5Datablock* image(int area, int db);

@@ -277,7 +277,8 @@ TEST(ComliDriver, SpoiledAnswerIsCountedAndTheRequestRepeatedAfter3s)
             times[repeated] - times[repeated - 1]);
         EXPECT_GE(gap.count(), 2900) << c.counter;
         EXPECT_LE(gap.count(), 3500) << c.counter;
-        EXPECT_TRUE(channel->validInt16(REG, 0, 7));
+        // Invalid while unanswered, valid again once the repetition is answered.
+        EXPECT_TRUE(PlcServerChannel::waitUntil([&] { return channel->validInt16(REG, 0, 7); }));
     }
 }
 
@@ -291,14 +292,17 @@ TEST(ComliDriver, FiveAttemptsThenTheValuesAreInvalid)
     ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel->validInt16(REG, 0, 9); }));
     const std::size_t before = s.slave.requestCount();
     s.slave.setFault(ComliSlave::Fault::Silence, -1);
-    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return !channel->validInt16(REG, 0, 9); }, 20000));
+    // Invalid from the first time-out on, while the request is repeated.
+    const auto silent = Clock::now();
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return !channel->validInt16(REG, 0, 9); }, 6000));
+    EXPECT_GE(Clock::now() - silent, std::chrono::milliseconds(2900));
+    // After the fifth attempt the driver gives up; the next request is another one.
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel->readRegister(SYSTEM, 0, 0xFC00) == 0; }, 20000));
     const std::vector<std::string> frames = s.slave.requests();
-    // The request that went unanswered, sent five times in all.
     std::size_t same = 1;
-    for (std::size_t i = frames.size() - 1; i > before && frames[i] == frames[i - 1]; --i)
+    for (std::size_t i = before + 1; i < frames.size() && frames[i] == frames[before]; ++i)
         ++same;
     EXPECT_EQ(same, 5u);
-    EXPECT_EQ(channel->readRegister(SYSTEM, 0, 0xFC00), 0);
 
     s.slave.setFault(ComliSlave::Fault::Silence, 0);
     EXPECT_TRUE(PlcServerChannel::waitUntil([&] { return channel->validInt16(REG, 0, 9); }, 8000));
