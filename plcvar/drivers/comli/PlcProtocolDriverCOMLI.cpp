@@ -80,8 +80,9 @@ bool PlcProtocolDriverCOMLI::hasValidPolledInt16(int area, int, int address, int
 
 bool PlcProtocolDriverCOMLI::hasValidPolledInt32(int area, int, int address, int)
 {
+    // The driver's own registers from 0xF000 up always count as valid.
     return isRegisterArea(area) && registersPolled.valid(address)
-           && registersPolled.valid(address + 1);
+           && (address > 0xEFFF || registersPolled.valid(address + 1));
 }
 
 bool PlcProtocolDriverCOMLI::hasValidPolledString(int, int, int, int, int) { return false; }
@@ -107,7 +108,7 @@ int PlcProtocolDriverCOMLI::readInt16(int area, int, int address, int)
 
 int PlcProtocolDriverCOMLI::readInt32(int area, int, int address, int)
 {
-    if (!isRegisterArea(area))
+    if (!isRegisterArea(area) || !ComliRegRam::inRange(address))
         return 0;
     return static_cast<int>(static_cast<std::uint32_t>(registersPolled.value(address)) << 16
                             | registersPolled.value(address + 1));
@@ -146,6 +147,14 @@ void PlcProtocolDriverCOMLI::pollAddInt16(int area, int, int address, int)
         ioPolled.mark(address >> 3);
         ioPolled.mark((address >> 3) + 1);
     }
+}
+
+void PlcProtocolDriverCOMLI::pollAddInt32(int area, int db, int address, int device)
+{
+    if (!ComliRegRam::inRange(address) || !ComliRegRam::inRange(address + 1))
+        return;
+    pollAddInt16(area, db, address, device);
+    pollAddInt16(area, db, address + 1, device);
 }
 
 void PlcProtocolDriverCOMLI::pollAddString(int, int, int, int, int) {}

@@ -37,6 +37,7 @@ public:
     bool writeFloat(int area, int db, int address, float value, int device) override;
     bool writeSystemRegister(int index, int value) override;
     void pollAddInt16(int area, int db, int address, int device) override;
+    void pollAddInt32(int area, int db, int address, int device) override;
     void setPollInterval(int milliseconds) override;
     void pollAddBoolean(int area, int db, int bitAddress, int device) override;
     void pollAddString(int area, int db, int address, int length, int device) override;

@@ -44,6 +44,13 @@ bool isDatablockArea(int area) { return area == PLC_AREA_DEFAULT || area == PLC_
 bool isByteArea(int area) { return area >= PLC_AREA_DEFAULT && area <= PLC_AREA_OUTPUT; }
 bool isElementArea(int area) { return area == PLC_AREA_COUNTERS || area == PLC_AREA_TIMERS; }
 bool validDatablock(int db) { return db >= 1 && db <= 2047; }
+// count bytes from address lie in an image; no sum may leave the range of an int.
+bool inImage(int address, int count)
+{
+    return address >= 0 && count >= 0 && address <= S5Datablock::SIZE - count;
+}
+// The first byte of a counter or timer, or -1 outside the image.
+int elementByte(int element) { return element >= 0 && element < S5Datablock::SIZE / 2 ? 2 * element : -1; }
 
 char letterOf(int area)
 {
@@ -148,7 +155,7 @@ S5Datablock* PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::markImage(int area
 bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::bytesValid(S5Datablock* block, int address,
                                                                  int count) const
 {
-    if (!block || driverState.load() == 0)
+    if (!block || driverState.load() == 0 || !inImage(address, count))
         return false;
     for (int i = 0; i < count; ++i)
         if (!block->valid(address + i))
@@ -161,6 +168,8 @@ std::uint32_t PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::bigEndian(S5Datab
                                                                          int count) const
 {
     std::uint32_t value = 0;
+    if (!inImage(address, count))
+        return 0;
     for (int i = 0; i < count; ++i)
         value = value << 8 | (block ? block->byte(address + i) : 0);
     return value;
@@ -193,7 +202,7 @@ bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::hasValidPolledInt16(int ar
     if (address > 0xEFFF)
         return true;
     if (isElementArea(area))
-        return bytesValid(image(area, db), 2 * address, 2);
+        return bytesValid(image(area, db), elementByte(address), 2);
     return isByteArea(area) && bytesValid(image(area, db), address, 2);
 }
 
@@ -201,7 +210,7 @@ bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::hasValidPolledInt32(int ar
                                                                          int address, int device)
 {
     return isByteArea(area) && hasValidPolledInt16(area, db, address, device)
-           && hasValidPolledInt16(area, db, address + 2, device);
+           && (address > 0xEFFF || hasValidPolledInt16(area, db, address + 2, device));
 }
 
 bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::hasValidPolledString(int area, int db,
@@ -238,7 +247,7 @@ int PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::readInt16(int area, int db,
     if (address >= FIRST_SYSTEM_REGISTER)
         return readSystemRegister(address);
     if (isElementArea(area))
-        return static_cast<int>(bigEndian(image(area, db), 2 * address, 2));
+        return static_cast<int>(bigEndian(image(area, db), elementByte(address), 2));
     return isByteArea(area) ? static_cast<int>(bigEndian(image(area, db), address, 2)) : 0;
 }
 
@@ -252,7 +261,7 @@ std::string PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::readString(int area
                                                                        int, int)
 {
     S5Datablock* block = isByteArea(area) ? image(area, db) : nullptr;
-    if (!block || !block->valid(address) || !block->valid(address + 1))
+    if (!block || !inImage(address, 2) || !block->valid(address) || !block->valid(address + 1))
         return "**";
     const int maximum = block->byte(address);
     const int current = block->byte(address + 1);
@@ -333,12 +342,12 @@ void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::pollAddByte(int area, int 
 void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::pollAddInt16(int area, int db, int address,
                                                                   int)
 {
-    if (address >= FIRST_IGNORED_ADDRESS || !(isByteArea(area) || isElementArea(area)))
+    if (address < 0 || address >= FIRST_IGNORED_ADDRESS || !(isByteArea(area) || isElementArea(area)))
         return;
     S5Datablock* block = markImage(area, db);
     if (!block)
         return;
-    const int first = isElementArea(area) ? 2 * address : address;
+    const int first = isElementArea(area) ? elementByte(address) : address;
     block->mark(first);
     block->mark(first + 1);
 }
