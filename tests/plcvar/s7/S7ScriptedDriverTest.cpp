@@ -275,9 +275,14 @@ TEST(S7Scripted, PollStopHoldsPollingUntilPollStart)
     (*channel)->pollStart();
     ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel->validInt16(DB, 6, 0); }));
     (*channel)->pollStop();
-    // Let a read under way finish, then count.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const std::size_t stopped = readItems(peer).size();
+    // A read under way may still finish: count once no read has come for a while.
+    std::size_t stopped = 0;
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] {
+        const std::size_t seen = readItems(peer).size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        stopped = readItems(peer).size();
+        return seen == stopped;
+    }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(readItems(peer).size(), stopped);
     (*channel)->pollStart();
