@@ -53,11 +53,13 @@ struct TamperedSlave : PlcSimProtocol {
     PlcSimTcpServer server{*this};
 };
 
-std::unique_ptr<PlcServerChannel> openChannel(int port, int slaveID = 1)
+std::unique_ptr<PlcServerChannel> openChannel(int port, const std::string& lifeBit = {},
+                                              int slaveID = 1)
 {
     PlcServerChannel::Options options;
     options.protocol = PLC_PROTOCOL_COMLI;
     options.port = port;
+    options.lifeBitAddress = lifeBit;
     options.slaveID = slaveID;
     auto channel = std::make_unique<PlcServerChannel>(options);
     EXPECT_TRUE(channel->ready());
@@ -67,14 +69,7 @@ std::unique_ptr<PlcServerChannel> openChannel(int port, int slaveID = 1)
 std::unique_ptr<PlcServerChannel> openChannel(const Slave& s, const std::string& lifeBit = {},
                                               int slaveID = 1)
 {
-    PlcServerChannel::Options options;
-    options.protocol = PLC_PROTOCOL_COMLI;
-    options.port = s.server.port();
-    options.lifeBitAddress = lifeBit;
-    options.slaveID = slaveID;
-    auto channel = std::make_unique<PlcServerChannel>(options);
-    EXPECT_TRUE(channel->ready());
-    return channel;
+    return openChannel(s.server.port(), lifeBit, slaveID);
 }
 
 // The driver on a link of its own, serviced and processed every 10 ms on one thread as the

@@ -20,14 +20,10 @@ const std::string protocol = "Siemens S7 (ISO on TCP) rack = 0 slot = 2";
 std::unique_ptr<PlcServerChannel> openChannel(const S7ScriptedPeer& peer, int defaultDatablock = 0,
                                               const std::string& lifeBit = {})
 {
-    PlcServerChannel::Options options;
-    options.protocol = PLC_PROTOCOL_SIEMENS_S7_ISO_ON_TCP;
-    options.port = peer.port();
+    PlcServerChannel::Options options = peer.channelOptions();
     options.defaultDatablock = defaultDatablock;
     options.lifeBitAddress = lifeBit;
-    auto channel = std::make_unique<PlcServerChannel>(options);
-    EXPECT_TRUE(channel->ready());
-    return channel;
+    return peer.openChannel(options);
 }
 
 bool isWrite(const Bytes& r) { return r.size() > 17 && r[7] == 0x32 && r[17] == 0x05; }

@@ -20,14 +20,10 @@ constexpr int SYSTEM = PLC_AREA_SYSTEM;
 
 std::unique_ptr<PlcServerChannel> openChannel(const S7ScriptedPeer& peer, int rack = 0, int slot = 2)
 {
-    PlcServerChannel::Options options;
-    options.protocol = PLC_PROTOCOL_SIEMENS_S7_ISO_ON_TCP;
-    options.port = peer.port();
+    PlcServerChannel::Options options = peer.channelOptions();
     options.rack = rack;
     options.slot = slot;
-    auto channel = std::make_unique<PlcServerChannel>(options);
-    EXPECT_TRUE(channel->ready());
-    return channel;
+    return peer.openChannel(options);
 }
 
 int calledTsap(const Bytes& request) { return request[20] << 8 | request[21]; }

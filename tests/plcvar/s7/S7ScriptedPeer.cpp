@@ -1,5 +1,7 @@
 #include "S7ScriptedPeer.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -168,4 +170,19 @@ std::vector<S7ScriptedPeer::Bytes> S7ScriptedPeer::answer(const Bytes& request)
     }
     default: return {};
     }
+}
+
+PlcServerChannel::Options S7ScriptedPeer::channelOptions() const
+{
+    PlcServerChannel::Options options;
+    options.protocol = PLC_PROTOCOL_SIEMENS_S7_ISO_ON_TCP;
+    options.port = port();
+    return options;
+}
+
+std::unique_ptr<PlcServerChannel> S7ScriptedPeer::openChannel(PlcServerChannel::Options options) const
+{
+    auto channel = std::make_unique<PlcServerChannel>(options);
+    EXPECT_TRUE(channel->ready());
+    return channel;
 }
