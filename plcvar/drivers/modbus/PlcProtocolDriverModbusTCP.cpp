@@ -719,6 +719,7 @@ bool PlcProtocolDriverModbusTCP::sendRequest(PlcConnectionBase* link, Communicat
     const int length = frameRequest(pdu, pduLength, requestUnit, requestFrame);
     sentTransactionId = transactionId;
     sentFunction = function;
+    std::memcpy(sentEcho, pdu + 1, sizeof sentEcho);
     sentUnit = requestUnit;
     if (&record == &requests[0] && isReadFunction(function)) {
         // The read of a bit write: neither a poll nor the write itself.
@@ -804,7 +805,10 @@ bool PlcProtocolDriverModbusTCP::testAnswer() {
                                                          : checkFrame(frameLength);
     if (check == FrameCheck::incomplete)
         return false;
-    if (check == FrameCheck::foreign || (function & 0x7F) != sentFunction) {
+    // A write's answer repeats what it wrote: a late answer to another write must not pass.
+    const bool otherWrite = !(function & 0x80) && !isReadFunction(function) &&
+                            std::memcmp(pdu + 1, sentEcho, sizeof sentEcho) != 0;
+    if (check == FrameCheck::foreign || (function & 0x7F) != sentFunction || otherWrite) {
         // Not ours: drop it and wait for the answer to this request.
         receivedCount = 0;
         return false;

@@ -148,6 +148,8 @@ protected:
     int receivedCount = 0;
     // What the outstanding request asked, for matching its answer.
     std::uint8_t sentFunction = 0;
+    // Address and value or quantity of the request, which a write's answer repeats.
+    std::uint8_t sentEcho[4] = {};
     int sentUnit = 0;
 
 private:

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 using Bytes = ModbusScriptedPeer::Bytes;
@@ -268,4 +269,31 @@ TEST(ModbusFault, NoOverflowForAnyAddressOrCount) {
     channel->pollAddIntegerVariable(regs, 0, 1, 0);
     channel->pollStart();
     EXPECT_TRUE(PlcServerChannel::waitUntil([&] { return channel.validInt16(regs, 0, 1); }));
+}
+
+TEST(ModbusFault, LateAnswerOfAnotherWriteIsNotTakenOnAnRtuLine) {
+    // The first write goes unanswered; its answer comes late, while the second write waits, and
+    // the second gets none.
+    std::mutex lock;
+    Bytes first;
+    ModbusScriptedPeer peer(Framing::rtu, [&](const Bytes& r) {
+        if (r[1] != 16)
+            return std::vector<Bytes>{answerFor(r, Framing::rtu)};
+        std::lock_guard<std::mutex> guard(lock);
+        if (first.empty()) {
+            first = r;
+            return std::vector<Bytes>{};
+        }
+        return std::vector<Bytes>{answerFor(first, Framing::rtu)};
+    });
+    PlcServerChannel channel(options(peer, PLC_PROTOCOL_MODBUS_RTU_CLASS1));
+    ASSERT_TRUE(channel.ready());
+    channel->setDisconnectOnRxTimeout(0);
+    channel->pollAddIntegerVariable(regs, 0, 1, 0);
+    channel->pollStart();
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel.validInt16(regs, 0, 1); }));
+    EXPECT_FALSE(channel.writeInt16(regs, 0, 20, 1));
+    EXPECT_FALSE(channel.writeInt16(regs, 0, 30, 2));
+    EXPECT_EQ(channel.lastWriteError(), "Modbus response timeout");
+    EXPECT_EQ(peer.connections(), 1);
 }
