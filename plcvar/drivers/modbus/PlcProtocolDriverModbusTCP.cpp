@@ -17,6 +17,7 @@ const char* const message16 =
     "A 16 bit integer variable can not be written to the variable area %s using the %s protocol.";
 const char* const message32 =
     "A 32 bit integer variable can not be written to the variable area %s using the %s protocol.";
+const char* const messageBitUnread = "The register %d could not be read, so its bit was not written.";
 const char* const messageFloat =
     "A floating point variable can not be written to the variable area %s using the %s protocol.";
 
@@ -467,8 +468,7 @@ void PlcProtocolDriverModbusTCP::endTransaction(bool failWrite) {
         requests[index].pending.store(0);
     } else if (failWrite && write.pending.load()) {
         if (write.bitWrite && !write.wordRead)
-            setLastWriteError("The register %d could not be read, so its bit was not written.",
-                              write.writeAddress);
+            setLastWriteError(messageBitUnread, write.writeAddress);
         completeWrite(write, true);
     }
     transactionOutstanding.store(0);
@@ -850,8 +850,7 @@ void PlcProtocolDriverModbusTCP::takeBitWriteWord(CommunicationAreaModbus& recor
                                                   const std::uint8_t* pdu) {
     const bool wide = is32BitRegister(PLC_AREA_DEFAULT, record.writeAddress);
     if (pdu[1] != (wide ? 4 : 2)) {
-        setLastWriteError("The register %d could not be read, so its bit was not written.",
-                          record.writeAddress);
+        setLastWriteError(messageBitUnread, record.writeAddress);
         completeWrite(record, true);
         return;
     }
