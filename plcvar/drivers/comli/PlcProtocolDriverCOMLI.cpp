@@ -418,6 +418,10 @@ void PlcProtocolDriverCOMLI::endTransaction(bool failed)
         countPollAnswer(static_cast<std::uint32_t>(elements * (registers ? 2 : 1)));
     }
     if (activeRecord == 0) {
+        if (failed && record.kind.load() == CommunicationAreaComli::REGISTER_BIT
+            && record.messageType.load() == '2')
+            setLastWriteError("The register %d could not be read, so its bit was not written.",
+                              record.firstAddress.load());
         completeWrite(record, failed);
     } else {
         record.failed.store(failed ? 1 : 0);
