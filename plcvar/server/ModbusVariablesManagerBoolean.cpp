@@ -3,6 +3,7 @@
 #include "plcvar/server/ModbusVariablesBooleanPollBits.h"
 #include "plcvar/server/ModbusVariablesBooleanPollBytes.h"
 
+#include <algorithm>
 #include <new>
 
 ModbusVariablesManagerBoolean::~ModbusVariablesManagerBoolean() {
@@ -95,4 +96,9 @@ bool ModbusVariablesManagerBoolean::inUse(int device) const {
 
 const ModbusVariablesBooleanBase* ModbusVariablesManagerBoolean::image(int device) const {
     return existing(device);
+}
+
+void ModbusVariablesManagerBoolean::clearValidRange(int first, int last, int device) {
+    for (int bit = std::max(first, 0); bit <= last && validBit(bit); ++bit)
+        clearValid(bit, device);
 }

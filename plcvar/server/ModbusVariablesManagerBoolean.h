@@ -28,6 +28,7 @@ public:
     void storeBits(int start, int device, std::uint8_t byte, int count);
     void storeByte(int start, int device, std::uint8_t byte);
     void clearDeviceValidity(int device);
+    void clearValidRange(int first, int last, int device);
     // Forgets every in-use flag, mark, validity and value; the images stay allocated.
     void clearAll();
 

@@ -1,5 +1,6 @@
 #include "plcvar/server/ModbusVariablesManagerInt16.h"
 
+#include <algorithm>
 #include <new>
 
 ModbusVariablesManagerInt16::~ModbusVariablesManagerInt16() {
@@ -79,6 +80,14 @@ void ModbusVariablesManagerInt16::clearDeviceValidity(int device) {
         return;
     if (ModbusVariablesInt16* img = images[device].load(std::memory_order_acquire))
         img->clearAllValid();
+}
+
+void ModbusVariablesManagerInt16::clearValidRange(int first, int last, int device) {
+    if (!validDevice(device))
+        return;
+    ModbusVariablesInt16* img = images[device].load(std::memory_order_acquire);
+    for (int address = std::max(first, 0); img && address <= last && validAddress(address); ++address)
+        img->clearValid(address);
 }
 
 void ModbusVariablesManagerInt16::clearAll() {

@@ -28,6 +28,8 @@ public:
     // Clears the register holding bit address bitAddress (register = bitAddress >> 4).
     void clearValidBit(int bitAddress, int device);
     void clearDeviceValidity(int device);
+    // Registers first to last of the device no longer count as valid.
+    void clearValidRange(int first, int last, int device);
     // Forgets every in-use flag, mark, validity and value; the images stay allocated.
     void clearAll();
 

@@ -41,9 +41,12 @@ const char* PlcPollOptions::usage()
            "  --poll-interval MS            (default 100)  --life-bit ADDR (octal bit address)\n"
            "  --int AREA:ADDR --dint AREA:ADDR --bool AREA:BITADDR --byte AREA:ADDR --string AREA:ADDR:LEN\n"
            "  --write AREA:ADDR=VALUE       written as the watched variable at that address is typed\n"
-           "                                (16-bit when none; a value with a point is a float)\n"
+           "                                (16-bit when none; a value with a point is a float);\n"
+           "                                the value read back from the PLC is printed after it\n"
            "  --once                        print one line when all are valid and exit 0, else exit 1\n"
            "  --timeout MS                  how long to wait (default 10000; without --once: run time)\n"
+           "  --help, --version\n"
+           "Exit: 0 done, 1 no connection, timeout or a failed write, 2 usage error, 3 no server.\n"
            "AREA: a code 0 to 15, a name (Default, Datablock, Input, Memory, Output, Register, System,\n"
            "Local, \"Analog input\", Const, Counters, Timers) or DBn.\n";
 }
@@ -110,6 +113,8 @@ bool PlcPollOptions::parse(int argc, const char* const* argv, std::string& error
         std::string value;
         if (option == "--help" || option == "-h") {
             help = true;
+        } else if (option == "--version") {
+            version = true;
         } else if (option == "--link") {
             ok = argument(value);
             if (ok && strcasecmp(value.c_str(), "tcp") == 0)
@@ -186,7 +191,7 @@ bool PlcPollOptions::parse(int argc, const char* const* argv, std::string& error
         if (!ok)
             return false;
     }
-    if (!help && variables.empty() && writes.empty()) {
+    if (!help && !version && variables.empty() && writes.empty()) {
         error = "nothing to do: give variables to watch (--int, --dint, --bool, --byte, --string) or --write";
         return false;
     }

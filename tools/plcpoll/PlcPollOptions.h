@@ -31,8 +31,10 @@ public:
     std::vector<PlcPollVariable> variables;
     std::vector<Write> writes;
     bool help = false;
+    bool version = false;
 
-    // False with a message in error on any malformed option; help is set for --help.
+    // False with a message in error on any malformed option; help is set for --help, version
+    // for --version.
     bool parse(int argc, const char* const* argv, std::string& error);
 
     static const char* usage();

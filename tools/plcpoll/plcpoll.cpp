@@ -8,6 +8,7 @@
 #include "platform/TickCount.h"
 #include "platform/WindowHandles.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -22,6 +23,9 @@ constexpr int channel = 0;
 constexpr INT enableAll = 0x3FF1F;
 constexpr int systemArea = 6;
 constexpr int driverStateRegister = 0xFC00;
+constexpr int completedPollsRegister = 0xFC10;
+// How long a write alone waits for its value to come back, at the least.
+constexpr DWORD readBackMs = 3000;
 
 std::atomic<bool> interrupted{false};
 std::atomic<bool> notified{false};
@@ -99,13 +103,22 @@ void registerForPolling(IDatabaseServer* server, const PlcPollVariable& v, int d
     }
 }
 
+// The write's target typed as the watched variable at the same address (16-bit when none).
+PlcPollVariable typedTarget(const PlcPollOptions& options, const PlcPollOptions::Write& w)
+{
+    PlcPollVariable target = w.target;
+    for (const auto& v : options.variables)
+        if (v.sameAddress(w.target)) {
+            target.kind = v.kind;
+            target.length = v.length;
+        }
+    return target;
+}
+
 // Writes as the watched variable at the same address is typed; true when the server accepted it.
 bool write(IDatabaseServer* server, const PlcPollOptions& options, const PlcPollOptions::Write& w)
 {
-    PlcPollVariable::Kind kind = PlcPollVariable::Kind::int16;
-    for (const auto& v : options.variables)
-        if (v.sameAddress(w.target))
-            kind = v.kind;
+    const PlcPollVariable::Kind kind = typedTarget(options, w).kind;
     const PlcPollVariable& t = w.target;
     const bool isFloat = w.value.find_first_of(".eE") != std::string::npos && w.value.rfind("0x", 0) != 0;
     long number = 0;
@@ -156,6 +169,32 @@ bool waitUntil(DWORD deadline, Test test)
         Sleep(10);
     }
     return false;
+}
+
+int completedPolls(IDatabaseServer* server, int device)
+{
+    INT polls = 0;
+    server->readRegister(systemArea, 0, completedPollsRegister, device, &polls);
+    return polls;
+}
+
+// After a write: the target's value from a poll that started after the write, as the PLC holds it.
+bool printReadBack(IDatabaseServer* server, const PlcPollOptions& options, const PlcPollOptions::Write& w,
+                   DWORD deadline)
+{
+    const PlcPollVariable target = typedTarget(options, w);
+    // Two more completed polls: the one under way during the write may have started before it.
+    const int before = completedPolls(server, options.device);
+    Reading reading;
+    const bool fresh = waitUntil(deadline, [&] {
+        reading = read(server, target, options.device);
+        return reading.valid && completedPolls(server, options.device) - before >= 2;
+    });
+    if (fresh)
+        std::printf("read back %s = %s\n", target.text.c_str(), reading.value.c_str());
+    else
+        std::printf("read back %s: no valid value\n", target.text.c_str());
+    return fresh;
 }
 
 // Prints every change until the deadline (or, with --once, until all are valid). Returns the exit code.
@@ -221,6 +260,9 @@ int run(IDatabaseServer* server, const PlcPollOptions& options, HWND window)
     server->pollClearList();
     for (const auto& v : options.variables)
         registerForPolling(server, v, options.device);
+    // Each written variable is polled too, so that the value it holds after the write is known.
+    for (const auto& w : options.writes)
+        registerForPolling(server, typedTarget(options, w), options.device);
     server->setPollInterval(options.pollInterval);
     server->pollStart();
 
@@ -233,8 +275,19 @@ int run(IDatabaseServer* server, const PlcPollOptions& options, HWND window)
             return working != 0;
         });
     bool written = true;
-    for (const auto& w : options.writes)
-        written = write(server, options, w) && written;
+    for (const auto& w : options.writes) {
+        const bool ok = write(server, options, w);
+        // A watched variable shows its new value in the watch that follows.
+        const bool watched = std::any_of(options.variables.begin(), options.variables.end(),
+                                         [&](const PlcPollVariable& v) { return v.sameAddress(w.target); });
+        if (ok && !watched) {
+            const DWORD now = GetTickCount();
+            const DWORD readBackDeadline =
+                static_cast<int32_t>(deadline - now) > static_cast<int32_t>(readBackMs) ? deadline : now + readBackMs;
+            printReadBack(server, options, w, readBackDeadline);
+        }
+        written = ok && written;
+    }
     std::fflush(stdout);
     if (options.variables.empty())
         return written ? 0 : 1;
@@ -253,6 +306,10 @@ int main(int argc, char** argv)
     }
     if (options.help) {
         std::fputs(PlcPollOptions::usage(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("plcpoll %s\n", PLCPOLL_VERSION);
         return 0;
     }
     std::signal(SIGINT, onSignal);

@@ -8,7 +8,8 @@
 
 class CommunicationAreaComli : public CommunicationAreaBase {
 public:
-    enum Kind : std::uint8_t { IO_BYTES = 0, REGISTERS = 1, SINGLE_BIT = 3 };
+    // A register bit write reads the register first ('2'), then transfers it changed ('0').
+    enum Kind : std::uint8_t { IO_BYTES = 0, REGISTERS = 1, SINGLE_BIT = 3, REGISTER_BIT = 4 };
 
     std::atomic<char> messageType{'2'};
     std::atomic<int> slaveAddress{1};
@@ -22,6 +23,7 @@ public:
     std::atomic<std::uint8_t> enabled{0};
     std::uint32_t elapsed = 0;
     std::uint32_t period = 10;
-    // The state a single-bit transfer sends.
+    // The state a single-bit transfer or a register bit write sends, and the register's bit.
     std::uint8_t bitState = 0;
+    std::uint16_t bitMask = 0;
 };

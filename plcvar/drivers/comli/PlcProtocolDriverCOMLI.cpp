@@ -27,7 +27,10 @@ enum SystemRegister {
     REG_UNEXPECTED_ANSWERS = 0xFC53,
     REG_LAST_UNEXPECTED_POLL = 0xFC54,
     REG_LAST_UNEXPECTED_WRITE = 0xFC55,
+    REG_WRONG_ADDRESS = 0xFC56,
 };
+
+constexpr char ACK = 0x06;
 
 bool isBitArea(int area) { return area == PLC_AREA_DEFAULT || area == PLC_AREA_MEMORY; }
 bool isRegisterArea(int area) { return area == PLC_AREA_DEFAULT || area == PLC_AREA_REGISTER; }
@@ -77,8 +80,9 @@ bool PlcProtocolDriverCOMLI::hasValidPolledInt16(int area, int, int address, int
 
 bool PlcProtocolDriverCOMLI::hasValidPolledInt32(int area, int, int address, int)
 {
+    // The driver's own registers from 0xF000 up always count as valid.
     return isRegisterArea(area) && registersPolled.valid(address)
-           && registersPolled.valid(address + 1);
+           && (address > 0xEFFF || registersPolled.valid(address + 1));
 }
 
 bool PlcProtocolDriverCOMLI::hasValidPolledString(int, int, int, int, int) { return false; }
@@ -104,7 +108,7 @@ int PlcProtocolDriverCOMLI::readInt16(int area, int, int address, int)
 
 int PlcProtocolDriverCOMLI::readInt32(int area, int, int address, int)
 {
-    if (!isRegisterArea(area))
+    if (!isRegisterArea(area) || !ComliRegRam::inRange(address))
         return 0;
     return static_cast<int>(static_cast<std::uint32_t>(registersPolled.value(address)) << 16
                             | registersPolled.value(address + 1));
@@ -145,6 +149,14 @@ void PlcProtocolDriverCOMLI::pollAddInt16(int area, int, int address, int)
     }
 }
 
+void PlcProtocolDriverCOMLI::pollAddInt32(int area, int db, int address, int device)
+{
+    if (!ComliRegRam::inRange(address) || !ComliRegRam::inRange(address + 1))
+        return;
+    pollAddInt16(area, db, address, device);
+    pollAddInt16(area, db, address + 1, device);
+}
+
 void PlcProtocolDriverCOMLI::pollAddString(int, int, int, int, int) {}
 
 void PlcProtocolDriverCOMLI::pollStart() { rebuildRequest.store(1); }
@@ -178,6 +190,7 @@ int PlcProtocolDriverCOMLI::readSystemRegister(int index)
     case REG_UNEXPECTED_ANSWERS: return unexpectedAnswers.load();
     case REG_LAST_UNEXPECTED_POLL: return lastUnexpectedPoll.load();
     case REG_LAST_UNEXPECTED_WRITE: return lastUnexpectedWrite.load();
+    case REG_WRONG_ADDRESS: return wrongAddress.load();
     default: return PlcProtocolDriverTransaction::readSystemRegister(index);
     }
 }
@@ -215,13 +228,13 @@ bool PlcProtocolDriverCOMLI::placeWrite(CommunicationAreaComli::Kind kind, char 
         nullptr);
 }
 
-bool PlcProtocolDriverCOMLI::writeIOBytes(int firstByte, std::uint8_t low, std::uint8_t high)
+bool PlcProtocolDriverCOMLI::writeIOBytes(int firstByte, std::uint8_t first, std::uint8_t second)
 {
     if (!ComliIORam::inRange(firstByte) || !ComliIORam::inRange(firstByte + 1))
         return false;
     return placeWrite(CommunicationAreaComli::IO_BYTES, '0', firstByte, firstByte + 1, 0, [&] {
-        ioOut.setByte(firstByte, low);
-        ioOut.setByte(firstByte + 1, high);
+        ioOut.setByte(firstByte, first);
+        ioOut.setByte(firstByte + 1, second);
     });
 }
 
@@ -246,9 +259,11 @@ bool PlcProtocolDriverCOMLI::writeInt16(int area, int, int address, int value, i
         return writeSystemRegister(address, value);
     if (isRegisterArea(area))
         return writeRegisters(address, static_cast<std::uint32_t>(value), 1);
+    // The bytes a 16-bit read of the I/O bits takes: byte (address >> 3) high, the next low.
     if (area == PLC_AREA_MEMORY)
-        return writeIOBytes(2 * address, static_cast<std::uint8_t>(value),
-                            static_cast<std::uint8_t>(value >> 8));
+        return address >= 0
+               && writeIOBytes(address >> 3, static_cast<std::uint8_t>(value >> 8),
+                               static_cast<std::uint8_t>(value));
     setLastWriteError("A 16 bit integer variable can not be written to the variable area %s using "
                       "the %s protocol.",
                       areaMessageName(area), protocolName().c_str());
@@ -278,8 +293,18 @@ bool PlcProtocolDriverCOMLI::writeFloat(int area, int, int address, float value,
     return false;
 }
 
-bool PlcProtocolDriverCOMLI::writeBoolean(int, int, int bitAddress, int state, int)
+bool PlcProtocolDriverCOMLI::writeBoolean(int area, int, int bitAddress, int state, int)
 {
+    if (area == PLC_AREA_REGISTER) {
+        // A bit of a register, as the read takes it: the register is read inside the write and
+        // transferred with that one bit changed.
+        const int reg = bitAddress >> 4;
+        if (bitAddress < 0 || !ComliRegRam::inRange(reg))
+            return false;
+        return placeWrite(CommunicationAreaComli::REGISTER_BIT, '2', reg, reg, state ? 1 : 0, [&] {
+            requests[0].bitMask = static_cast<std::uint16_t>(1u << (bitAddress & 15));
+        });
+    }
     if (bitAddress < 0 || !ComliIORam::inRange(bitAddress >> 3))
         return false;
     return placeWrite(CommunicationAreaComli::SINGLE_BIT, '3', bitAddress, bitAddress,
@@ -313,10 +338,12 @@ void PlcProtocolDriverCOMLI::sendPiece(PlcConnectionBase& link)
     std::string frame;
     if (record.kind.load() == CommunicationAreaComli::SINGLE_BIT) {
         frame = ComliFrame::request(slave, stamp, type, next, 1, record.bitState ? "1" : "0");
+        sentAddress = next;
+        sentSize = 1;
         pieceElements = 1;
         moreToCome = false;
     } else {
-        const bool registers = record.kind.load() == CommunicationAreaComli::REGISTERS;
+        const bool registers = record.kind.load() != CommunicationAreaComli::IO_BYTES;
         const int elementSize = registers ? 2 : 1;
         pieceElements = std::min(last - next + 1, ComliFrame::MAX_DATA / elementSize);
         moreToCome = next + pieceElements <= last;
@@ -335,6 +362,8 @@ void PlcProtocolDriverCOMLI::sendPiece(PlcConnectionBase& link)
         const int address = registers ? ComliFrame::registerComliAddress(next)
                                       : ComliFrame::ioComliAddress(next);
         frame = ComliFrame::request(slave, stamp, type, address, pieceElements * elementSize, data);
+        sentAddress = address;
+        sentSize = pieceElements * elementSize;
     }
     lastRequest = frame;
     receiveText.clear();
@@ -369,7 +398,8 @@ void PlcProtocolDriverCOMLI::loseValidity(const CommunicationAreaComli& record)
     const int first = record.firstAddress.load();
     const int last = record.lastAddress.load();
     switch (record.kind.load()) {
-    case CommunicationAreaComli::REGISTERS: registersPolled.invalidate(first, last); break;
+    case CommunicationAreaComli::REGISTERS:
+    case CommunicationAreaComli::REGISTER_BIT: registersPolled.invalidate(first, last); break;
     case CommunicationAreaComli::SINGLE_BIT: ioPolled.clearBitValid(first); break;
     default: ioPolled.invalidate(first, last); break;
     }
@@ -388,6 +418,10 @@ void PlcProtocolDriverCOMLI::endTransaction(bool failed)
         countPollAnswer(static_cast<std::uint32_t>(elements * (registers ? 2 : 1)));
     }
     if (activeRecord == 0) {
+        if (failed && record.kind.load() == CommunicationAreaComli::REGISTER_BIT
+            && record.messageType.load() == '2')
+            setLastWriteError("The register %d could not be read, so its bit was not written.",
+                              record.firstAddress.load());
         completeWrite(record, failed);
     } else {
         record.failed.store(failed ? 1 : 0);
@@ -435,13 +469,35 @@ void PlcProtocolDriverCOMLI::handleAnswer(PlcConnectionBase& link, const std::st
         return;
     }
     const bool write = activeRecord == 0;
-    if (type != (write ? '1' : '0')) {
+    const bool wantsData = !write || (record.kind.load() == CommunicationAreaComli::REGISTER_BIT
+                                      && record.messageType.load() == '2');
+    if (type != (wantsData ? '0' : '1')) {
         unexpectedAnswers.fetch_add(1);
         (write ? lastUnexpectedWrite : lastUnexpectedPoll).store(type);
         return;
     }
-    if (!write)
+    if (!wantsData && answer[5] != ACK) {
+        refuseWrite(answer);
+        return;
+    }
+    if (wantsData) {
+        // Data for another address or size is not this request's answer.
+        if (ComliFrame::hexValue(answer, 5, 4) != sentAddress
+            || ComliFrame::hexValue(answer, 9, 2) != sentSize) {
+            wrongAddress.fetch_add(1);
+            return;
+        }
         storeData(answer);
+        if (write) {
+            continueRegisterBit(link, record);
+            return;
+        }
+    }
+    if (write && record.kind.load() == CommunicationAreaComli::REGISTER_BIT) {
+        // The cache follows what was written, which came from a fresh read.
+        const int reg = record.firstAddress.load();
+        registersPolled.store(reg, registersOut.value(reg));
+    }
     if (moreToCome) {
         record.nextAddress += pieceElements;
         const int slave = record.slaveAddress.load();
@@ -451,6 +507,30 @@ void PlcProtocolDriverCOMLI::handleAnswer(PlcConnectionBase& link, const std::st
         return;
     }
     endTransaction(false);
+}
+
+void PlcProtocolDriverCOMLI::continueRegisterBit(PlcConnectionBase& link,
+                                                 CommunicationAreaComli& record)
+{
+    const int reg = record.firstAddress.load();
+    const std::uint16_t word = registersPolled.value(reg);
+    registersOut.setValue(reg, record.bitState ? word | record.bitMask
+                                               : static_cast<std::uint16_t>(word & ~record.bitMask));
+    record.messageType.store('0');
+    record.nextAddress = reg;
+    const int slave = record.slaveAddress.load();
+    stamps[static_cast<std::size_t>(slave)] = nextStamp(stamps[static_cast<std::size_t>(slave)]);
+    retryCounter = 1;
+    sendPiece(link);
+}
+
+void PlcProtocolDriverCOMLI::refuseWrite(const std::string& answer)
+{
+    // The slave answered, so the link works: only this write failed.
+    setLastWriteError("COMLI slave %d refused the write to address %s (NAK).",
+                      ComliFrame::hexValue(answer, 1, 2), ComliFrame::hex(sentAddress, 4).c_str());
+    transactionInProgress = false;
+    completeWrite(requests[0], true);
 }
 
 void PlcProtocolDriverCOMLI::receive(PlcConnectionBase& link)
@@ -565,6 +645,12 @@ void PlcProtocolDriverCOMLI::process(PlcConnectionBase* link, bool running)
     if (!link->isConnected()) {
         if (transactionInProgress)
             endTransaction(true);
+        // Nothing polled before counts until the slave answers over the new connection.
+        if (linkWasUp) {
+            ioPolled.invalidate(0, ComliIORam::BYTES - 1);
+            registersPolled.invalidate(0, ComliRegRam::REGISTERS - 1);
+        }
+        linkWasUp = false;
         for (std::size_t i = 1; i < requests.size(); ++i) {
             if (requests[i].pending.load()) {
                 requests[i].failed.store(1);
@@ -577,9 +663,13 @@ void PlcProtocolDriverCOMLI::process(PlcConnectionBase* link, bool running)
         return;
     }
 
+    linkWasUp = true;
     if (transactionInProgress) {
         receive(*link);
         if (transactionInProgress && responseTimer <= 0) {
+            // A poll that went unanswered: its values are no longer current, repeated or not.
+            if (activeRecord != 0)
+                loseValidity(requests[static_cast<std::size_t>(activeRecord)]);
             if (retryCounter < ATTEMPTS) {
                 ++retryCounter;
                 totalRetries.fetch_add(1);

@@ -37,6 +37,7 @@ public:
     bool writeFloat(int area, int db, int address, float value, int device) override;
     bool writeSystemRegister(int index, int value) override;
     void pollAddInt16(int area, int db, int address, int device) override;
+    void pollAddInt32(int area, int db, int address, int device) override;
     void setPollInterval(int milliseconds) override;
     void pollAddBoolean(int area, int db, int bitAddress, int device) override;
     void pollAddString(int area, int db, int address, int length, int device) override;
@@ -57,6 +58,9 @@ private:
     void sendPiece(PlcConnectionBase& link);
     void receive(PlcConnectionBase& link);
     void handleAnswer(PlcConnectionBase& link, const std::string& answer);
+    // The register of a register bit write has arrived: transfer it with the bit changed.
+    void continueRegisterBit(PlcConnectionBase& link, CommunicationAreaComli& record);
+    void refuseWrite(const std::string& answer);
     void storeData(const std::string& answer);
     void endTransaction(bool failed);
     void loseValidity(const CommunicationAreaComli& record);
@@ -64,7 +68,7 @@ private:
     int nextPendingRecord();
     bool placeWrite(CommunicationAreaComli::Kind kind, char type, int first, int last,
                     std::uint8_t bitState, const std::function<void()>& fillData);
-    bool writeIOBytes(int firstByte, std::uint8_t low, std::uint8_t high);
+    bool writeIOBytes(int firstByte, std::uint8_t first, std::uint8_t second);
     bool writeRegisters(int reg, std::uint32_t value, int count);
 
     const int slaveAddress;
@@ -75,6 +79,7 @@ private:
 
     // Communication thread state.
     bool transactionInProgress = false;
+    bool linkWasUp = false;
     // The record of the transaction under way: 0 the write request, else a plan record.
     int activeRecord = 0;
     std::atomic<int> currentRecord{1};
@@ -87,6 +92,9 @@ private:
     // Elements (bytes or registers) that the request under way carries.
     int pieceElements = 0;
     bool moreToCome = false;
+    // COMLI address and size of the request under way, which its data answer must repeat.
+    int sentAddress = 0;
+    int sentSize = 0;
     std::uint32_t lastElapsed = 0;
     std::uint32_t receivedFrames = 0;
 
@@ -96,6 +104,7 @@ private:
     std::atomic<int> planSize{0};
 
     std::atomic<int> wrongSlave{0};
+    std::atomic<int> wrongAddress{0};
     std::atomic<int> wrongStamp{0};
     std::atomic<int> wrongChecksum{0};
     std::atomic<int> badType{0};

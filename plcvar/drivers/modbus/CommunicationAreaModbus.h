@@ -5,6 +5,8 @@
 #include "plcvar/server/CommunicationAreaBase.h"
 #include "plcvar/server/ModbusVariablesPlanBuilder.h"
 
+#include <cstdint>
+
 class CommunicationAreaModbus : public CommunicationAreaBase {
 public:
     using Type = ModbusVariablesPlanBuilder::Type;
@@ -21,4 +23,11 @@ public:
     int device = 0;
     // A bit block read and stored as whole bytes.
     bool wholeBytes = false;
+    // A register bit write: the register is read first, inside the same write request, so the
+    // other bits go back as the PLC holds them.
+    bool bitWrite = false;
+    int bitMask = 0;
+    bool bitState = false;
+    bool wordRead = false;
+    std::uint32_t wordAsRead = 0;
 };

@@ -118,15 +118,30 @@ bool PlcProtocolDriverModbusRTUClass1::unitAllowed(std::uint8_t function) const 
 }
 
 void PlcProtocolDriverModbusRTUClass1::responseTimeout(PlcConnectionBase* link) {
-    const int mapped = currentUnit();
     // The text first: ending a write lets its writer ask for it at once.
     setLastWriteError("Modbus response timeout");
+    dropTransaction(link);
+}
+
+void PlcProtocolDriverModbusRTUClass1::answerOverflow(PlcConnectionBase* link) {
+    dropTransaction(link);
+}
+
+void PlcProtocolDriverModbusRTUClass1::dropTransaction(PlcConnectionBase* link) {
+    const int index = currentTransaction.load();
+    const int device = requests[index].device;
+    const int mapped = currentUnit();
+    countFailedTransaction();
     if (mapped >= 0 && mapped <= 255)
         deviceAnswered[mapped].store(0);
+    // A silent device's values are stale: they count again only after its next good answer.
+    clearDeviceValidity(device);
+    clearDeviceValidity(mapped);
     endTransaction(true);
     discardInput(link, discardLimit);
     if (disconnectOnTimeout.load()) {
         driverState.store(0);
+        invalidateAll();
         link->requestReset();
         restartPlan();
     }

@@ -17,6 +17,7 @@ const char* const message16 =
     "A 16 bit integer variable can not be written to the variable area %s using the %s protocol.";
 const char* const message32 =
     "A 32 bit integer variable can not be written to the variable area %s using the %s protocol.";
+const char* const messageBitUnread = "The register %d could not be read, so its bit was not written.";
 const char* const messageFloat =
     "A floating point variable can not be written to the variable area %s using the %s protocol.";
 
@@ -114,14 +115,16 @@ bool PlcProtocolDriverModbusTCP::hasValidPolledInt32(int area, int, int address,
         return false;
     if (is32BitRegister(area, address))
         return regs->isValid(address, device);
-    return regs->isValid(address, device) && regs->isValid(address + 1, device);
+    return validRegisters(address, 2) && regs->isValid(address, device) &&
+           regs->isValid(address + 1, device);
 }
 
 bool PlcProtocolDriverModbusTCP::hasValidPolledString(int area, int, int address, int length,
                                                       int device) {
-    if (!holdingArea(area) || !deviceReady(device))
+    const int span = std::clamp(length, 1, 254) / 2 + 1;
+    if (!holdingArea(area) || !deviceReady(device) || !validRegisters(address, span))
         return false;
-    const int last = address + std::clamp(length, 1, 254) / 2;
+    const int last = address + span - 1;
     for (int reg = address; reg <= last; ++reg)
         if (!holdingRegisters.isValid(reg, device))
             return false;
@@ -151,7 +154,10 @@ bool PlcProtocolDriverModbusTCP::readBooleanRegisterOffset(int area, int db, int
                                                            int offset, int device) {
     if (bitAddress == 0xFFFF || bitAddress < 0 || registerImages(area) == nullptr)
         return false;
-    return (readInt16(area, db, offset + (bitAddress >> 4), device) >> (bitAddress & 15)) & 1;
+    const long long reg = static_cast<long long>(offset) + (bitAddress >> 4);
+    if (reg < 0 || reg >= registerCount)
+        return false;
+    return (readInt16(area, db, static_cast<int>(reg), device) >> (bitAddress & 15)) & 1;
 }
 
 int PlcProtocolDriverModbusTCP::readInt16(int area, int, int address, int device) {
@@ -235,6 +241,7 @@ int PlcProtocolDriverModbusTCP::readSystemRegister(int index) {
     case REG_WRITE_ADDRESS: return lastWriteAddress.load();
     case REG_WRITE_COUNT: return lastWriteCount.load();
     case REG_WRITE_UNIT: return lastWriteUnit.load();
+    case REG_FAILED_TRANSACTIONS: return failedTransactions.load();
     default: return PlcProtocolDriverTransaction::readSystemRegister(index);
     }
 }
@@ -251,6 +258,7 @@ bool PlcProtocolDriverModbusTCP::writeSystemRegister(int index, int value) {
     case REG_READ_FUNCTION: lastReadFunction.store(value); return true;
     case REG_WRITE_EXCEPTION: lastWriteException.store(value); return true;
     case REG_WRITE_FUNCTION: lastWriteFunction.store(value); return true;
+    case REG_FAILED_TRANSACTIONS: failedTransactions.store(value); return true;
     default: return PlcProtocolDriverTransaction::writeSystemRegister(index, value);
     }
 }
@@ -265,10 +273,12 @@ void PlcProtocolDriverModbusTCP::pollAddInt16(int area, int, int address, int de
 }
 
 void PlcProtocolDriverModbusTCP::pollAddInt32(int area, int db, int address, int device) {
-    if (is32BitRegister(area, address))
+    if (is32BitRegister(area, address)) {
         pollAddInt16(area, db, address, device);
-    else
-        PlcProtocolDriverTransaction::pollAddInt32(area, db, address, device);
+    } else if (validRegisters(address, 2)) {
+        pollAddInt16(area, db, address, device);
+        pollAddInt16(area, db, address + 1, device);
+    }
 }
 
 void PlcProtocolDriverModbusTCP::pollAddBoolean(int area, int db, int bitAddress, int device) {
@@ -280,15 +290,17 @@ void PlcProtocolDriverModbusTCP::pollAddBoolean(int area, int db, int bitAddress
 
 void PlcProtocolDriverModbusTCP::pollAddBooleanRegisterOffset(int area, int db, int bitAddress,
                                                               int offset, int device) {
-    if (bitAddress >= 0 && area != PLC_AREA_SYSTEM)
-        pollAddInt16(area, db, offset + (bitAddress >> 4), device);
+    const long long reg = static_cast<long long>(offset) + (bitAddress >> 4);
+    if (bitAddress >= 0 && area != PLC_AREA_SYSTEM && reg >= 0 && reg < registerCount)
+        pollAddInt16(area, db, static_cast<int>(reg), device);
 }
 
 void PlcProtocolDriverModbusTCP::pollAddString(int area, int db, int address, int length,
                                                int device) {
-    if (!holdingArea(area) || length < 1)
+    const int span = std::min(length, 254) / 2 + 1;
+    if (!holdingArea(area) || length < 1 || !validRegisters(address, span))
         return;
-    const int last = address + std::min(length, 254) / 2;
+    const int last = address + span - 1;
     for (int reg = address; reg <= last; ++reg)
         pollAddInt16(area, db, reg, device);
 }
@@ -323,6 +335,7 @@ bool PlcProtocolDriverModbusTCP::placeWrite(CommunicationAreaModbus::Type type,
     return placeWriteAndWait(
         request,
         [&] {
+            request.bitWrite = false;
             request.type = type;
             request.writeAddress = address;
             request.count = count;
@@ -334,7 +347,7 @@ bool PlcProtocolDriverModbusTCP::placeWrite(CommunicationAreaModbus::Type type,
 
 bool PlcProtocolDriverModbusTCP::writeRegisters(int area, int address, int device, int count,
                                                 std::uint32_t value) {
-    if (device > 255 || address < 0 || address + count > registerCount)
+    if (device > 255 || !validRegisters(address, count))
         return false;
     const bool ok = placeWrite(ModbusVariablesPlanBuilder::holdingRegisters, areaMessageName(area),
                                address, device, count, static_cast<int>(value));
@@ -387,7 +400,7 @@ bool PlcProtocolDriverModbusTCP::writeFloat(int area, int db, int address, float
     return writeInt32(area, db, address, bits, device);
 }
 
-bool PlcProtocolDriverModbusTCP::writeBoolean(int area, int db, int bitAddress, int state,
+bool PlcProtocolDriverModbusTCP::writeBoolean(int area, int, int bitAddress, int state,
                                               int device) {
     if (ModbusVariablesManagerBoolean* bits = booleanImages(area)) {
         if (area != PLC_AREA_OUTPUT || bitAddress < 0 || bitAddress >= registerCount ||
@@ -405,12 +418,31 @@ bool PlcProtocolDriverModbusTCP::writeBoolean(int area, int db, int bitAddress, 
         setLastWriteError(message16, areaMessageName(area), protocolName().c_str());
         return false;
     }
-    // Read-modify-write of the cached register; a register never polled counts as 0.
     const int reg = bitAddress >> 4;
-    int value = readInt16(area, db, reg, device);
     const int mask = 1 << (bitAddress & 15);
-    value = state ? value | mask : value & ~mask;
-    return writeInt16(area, db, reg, value, device);
+    if (reg >= systemRegisterBase) {
+        const int value = readSystemRegister(reg);
+        return writeSystemRegister(reg, state ? value | mask : value & ~mask);
+    }
+    if (device > 255 || !validRegisters(reg, 1))
+        return false;
+    // The register is read inside the write request, never taken from the cache: a stale or
+    // never polled word would overwrite the other bits the PLC holds.
+    CommunicationAreaModbus& request = requests[0];
+    return placeWriteAndWait(
+        request,
+        [&] {
+            request.type = ModbusVariablesPlanBuilder::holdingRegisters;
+            request.writeAddress = reg;
+            request.count = 1;
+            request.writeValue = 0;
+            request.device = device;
+            request.bitWrite = true;
+            request.bitMask = mask;
+            request.bitState = state != 0;
+            request.wordRead = false;
+        },
+        areaMessageName(area));
 }
 
 bool PlcProtocolDriverModbusTCP::writeLifeBitWord(int area, int db, int lifeBitAddress, int value,
@@ -431,10 +463,14 @@ void PlcProtocolDriverModbusTCP::statisticsTick(std::uint32_t elapsedMillisecond
 
 void PlcProtocolDriverModbusTCP::endTransaction(bool failWrite) {
     const int index = currentTransaction.load();
-    if (index != 0)
+    CommunicationAreaModbus& write = requests[0];
+    if (index != 0) {
         requests[index].pending.store(0);
-    else if (failWrite && requests[0].pending.load())
-        completeWrite(requests[0], true);
+    } else if (failWrite && write.pending.load()) {
+        if (write.bitWrite && !write.wordRead)
+            setLastWriteError(messageBitUnread, write.writeAddress);
+        completeWrite(write, true);
+    }
     transactionOutstanding.store(0);
     receivedCount = 0;
 }
@@ -450,21 +486,53 @@ void PlcProtocolDriverModbusTCP::resetAfterTimeout(PlcConnectionBase* link) {
     restartPlan();
 }
 
+void PlcProtocolDriverModbusTCP::invalidateEntry(const CommunicationAreaModbus& entry) {
+    using Plan = ModbusVariablesPlanBuilder;
+    const bool bits = entry.type == Plan::coils || entry.type == Plan::discreteInputs;
+    if (bits) {
+        if (ModbusVariablesManagerBoolean* images =
+                booleanImages(entry.type == Plan::coils ? PLC_AREA_OUTPUT : PLC_AREA_INPUT))
+            images->clearValidRange(entry.firstAddress, entry.lastAddress, entry.device);
+    } else if (ModbusVariablesManagerInt16* images =
+                   entry.type == Plan::inputRegisters ? registerImages(PLC_AREA_ANALOG_INPUT)
+                                                      : &holdingRegisters) {
+        images->clearValidRange(entry.firstAddress, entry.lastAddress, entry.device);
+    }
+}
+
+void PlcProtocolDriverModbusTCP::invalidateAll() {
+    for (int device = 0; device < ModbusVariablesManagerInt16::deviceCount; ++device)
+        clearDeviceValidity(device);
+}
+
 void PlcProtocolDriverModbusTCP::responseTimeout(PlcConnectionBase* link) {
+    countFailedTransaction();
     endTransaction(true);
     driverState.store(0);
+    // The link is reset: nothing read before counts until the PLC answers again.
+    invalidateAll();
     resetAfterTimeout(link);
+}
+
+void PlcProtocolDriverModbusTCP::answerOverflow(PlcConnectionBase* link) {
+    // Junk without an answer in it: the stream is out of step, so start it over.
+    responseTimeout(link);
 }
 
 void PlcProtocolDriverModbusTCP::process(PlcConnectionBase* link, bool running) {
     PlcProtocolDriverTransaction::process(link, running);
+    if (link->isConnected()) {
+        linkWasUp = true;
+    } else if (linkWasUp) {
+        linkWasUp = false;
+        driverState.store(0);
+        invalidateAll();
+    }
     if (transactionOutstanding.load()) {
         if (link->isConnected()) {
             receive(link);
         } else {
-            endTransaction(false);
-            if (requests[0].pending.load())
-                completeWrite(requests[0], true);
+            endTransaction(true);
         }
         if (transactionOutstanding.load() && responseTimer == 0) {
             responseTimeout(link);
@@ -525,6 +593,7 @@ bool PlcProtocolDriverModbusTCP::devicePollable(int) const { return true; }
 void PlcProtocolDriverModbusTCP::nextTransaction(PlcConnectionBase* link) {
     int index = -1;
     if (requests[0].pending.load()) {
+        // Writes go first, and the write of a bit write follows its read at once.
         index = 0;
     } else {
         if (pollCountdown > 0)
@@ -578,6 +647,12 @@ int PlcProtocolDriverModbusTCP::buildPdu(const CommunicationAreaModbus& record, 
     using Plan = ModbusVariablesPlanBuilder;
     if (&record == &requests[0]) {
         putBigEndian16(pdu + 1, record.writeAddress);
+        if (record.bitWrite && !record.wordRead) {
+            function = 3;
+            pdu[0] = function;
+            putBigEndian16(pdu + 3, is32BitRegister(PLC_AREA_DEFAULT, record.writeAddress) ? 2 : 1);
+            return 5;
+        }
         if (record.type == Plan::coils) {
             function = 5;
             putBigEndian16(pdu + 3, record.writeValue ? 0xFF00 : 0x0000);
@@ -644,8 +719,11 @@ bool PlcProtocolDriverModbusTCP::sendRequest(PlcConnectionBase* link, Communicat
     const int length = frameRequest(pdu, pduLength, requestUnit, requestFrame);
     sentTransactionId = transactionId;
     sentFunction = function;
+    std::memcpy(sentEcho, pdu + 1, sizeof sentEcho);
     sentUnit = requestUnit;
-    if (isReadFunction(function)) {
+    if (&record == &requests[0] && isReadFunction(function)) {
+        // The read of a bit write: neither a poll nor the write itself.
+    } else if (isReadFunction(function)) {
         pollCountdown = pollInterval.load();
         entryFirst.store(record.firstAddress);
         // Bits as asked (whole bytes in full-byte mode); registers as planned.
@@ -680,9 +758,10 @@ PlcProtocolDriverModbusTCP::FrameCheck PlcProtocolDriverModbusTCP::checkFrame(in
     // The MBAP length may announce more than the function code does: wait for it.
     if (receivedCount < bigEndian16(receiveBuffer + 4) + 6 || receivedCount < frameLength)
         return FrameCheck::incomplete;
-    // A stale answer (another transaction, protocol or unit) must not land in this block.
-    if (bigEndian16(receiveBuffer) != sentTransactionId || bigEndian16(receiveBuffer + 2) != 0 ||
-        receiveBuffer[6] != sentUnit)
+    // A stale answer of another transaction must not land in this block. Many gateways answer
+    // with transaction 0 or their own unit, so 0 passes and the unit is not compared.
+    const int transaction = bigEndian16(receiveBuffer);
+    if ((transaction != sentTransactionId && transaction != 0) || bigEndian16(receiveBuffer + 2) != 0)
         return FrameCheck::foreign;
     return FrameCheck::accepted;
 }
@@ -690,8 +769,7 @@ PlcProtocolDriverModbusTCP::FrameCheck PlcProtocolDriverModbusTCP::checkFrame(in
 void PlcProtocolDriverModbusTCP::receive(PlcConnectionBase* link) {
     for (int i = 0; i < bytesPerCall; ++i) {
         if (receivedCount > maxCollected) {
-            endTransaction(true);
-            driverState.store(0);
+            answerOverflow(link);
             return;
         }
         const int byte = link->readByte();
@@ -727,7 +805,10 @@ bool PlcProtocolDriverModbusTCP::testAnswer() {
                                                          : checkFrame(frameLength);
     if (check == FrameCheck::incomplete)
         return false;
-    if (check == FrameCheck::foreign || (function & 0x7F) != sentFunction) {
+    // A write's answer repeats what it wrote: a late answer to another write must not pass.
+    const bool otherWrite = !(function & 0x80) && !isReadFunction(function) &&
+                            std::memcmp(pdu + 1, sentEcho, sizeof sentEcho) != 0;
+    if (check == FrameCheck::foreign || (function & 0x7F) != sentFunction || otherWrite) {
         // Not ours: drop it and wait for the answer to this request.
         receivedCount = 0;
         return false;
@@ -736,20 +817,49 @@ bool PlcProtocolDriverModbusTCP::testAnswer() {
     CommunicationAreaModbus& record = requests[index];
     if (function & 0x80) {
         const int code = pdu[1];
+        countFailedTransaction();
         if (index == 0) {
             failWriteWithException(code);
         } else {
             lastReadFunction.store(function);
             lastReadException.store(code);
+            // The PLC no longer delivers these values: they must not show as current.
+            invalidateEntry(record);
             record.pending.store(0);
         }
         return true;
     }
-    if (index == 0)
+    if (index == 0) {
+        if (record.bitWrite && !record.wordRead) {
+            takeBitWriteWord(record, pdu);
+            return true;
+        }
+        if (record.bitWrite) {
+            const std::uint32_t written = static_cast<std::uint32_t>(record.writeValue) & 0xFFFF;
+            holdingRegisters.store(record.writeAddress, record.device,
+                                   (record.wordAsRead & 0xFFFF0000u) | written);
+        }
         completeWrite(record, false);
-    else if (!takeReadAnswer(record, pdu))
+    } else if (!takeReadAnswer(record, pdu)) {
         return false;
+    }
     return true;
+}
+
+void PlcProtocolDriverModbusTCP::takeBitWriteWord(CommunicationAreaModbus& record,
+                                                  const std::uint8_t* pdu) {
+    const bool wide = is32BitRegister(PLC_AREA_DEFAULT, record.writeAddress);
+    if (pdu[1] != (wide ? 4 : 2)) {
+        setLastWriteError(messageBitUnread, record.writeAddress);
+        completeWrite(record, true);
+        return;
+    }
+    const int word = bigEndian16(pdu + 2);
+    record.wordAsRead = static_cast<std::uint32_t>(word);
+    if (wide)
+        record.wordAsRead |= static_cast<std::uint32_t>(bigEndian16(pdu + 4)) << 16;
+    record.writeValue = record.bitState ? word | record.bitMask : word & ~record.bitMask;
+    record.wordRead = true;
 }
 
 void PlcProtocolDriverModbusTCP::failWriteWithException(int code) {

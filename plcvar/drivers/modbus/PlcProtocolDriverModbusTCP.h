@@ -79,6 +79,8 @@ public:
     static constexpr int REG_WRITE_ADDRESS = 0xFC2A;
     static constexpr int REG_WRITE_COUNT = 0xFC2B;
     static constexpr int REG_WRITE_UNIT = 0xFC2C;
+    // Transactions that ended in error: exception answers, time-outs, answers too long to frame.
+    static constexpr int REG_FAILED_TRANSACTIONS = 0xFC50;
 
     // System-area status bits.
     static constexpr int BIT_DRIVER_STATE = 0xFC00;
@@ -116,6 +118,8 @@ protected:
     virtual void pollAnswered(int unit);
     // The response timer ran out while a request was outstanding.
     virtual void responseTimeout(PlcConnectionBase* link);
+    // More bytes arrived than any answer holds.
+    virtual void answerOverflow(PlcConnectionBase* link);
 
     bool holdingArea(int area) const;
     int unitFor(int device) const;
@@ -128,6 +132,10 @@ protected:
     void restartPlan() { nextIndexOverride = 1; }
     // Reads the remaining waiting bytes (at most 300), resets the link and restarts the plan.
     void resetAfterTimeout(PlcConnectionBase* link);
+    // The values of a plan entry, or of every image, no longer count as valid.
+    void invalidateEntry(const CommunicationAreaModbus& entry);
+    void invalidateAll();
+    void countFailedTransaction() { failedTransactions.fetch_add(1); }
 
     ModbusVariablesManagerInt16 holdingRegisters;
     std::atomic<int> unit;
@@ -140,6 +148,8 @@ protected:
     int receivedCount = 0;
     // What the outstanding request asked, for matching its answer.
     std::uint8_t sentFunction = 0;
+    // Address and value or quantity of the request, which a write's answer repeats.
+    std::uint8_t sentEcho[4] = {};
     int sentUnit = 0;
 
 private:
@@ -159,6 +169,12 @@ private:
     bool placeWrite(CommunicationAreaModbus::Type type, const char* areaName, int address,
                     int device, int count, int value);
     void failWriteWithException(int code);
+    // The register of a bit write has been read: the write goes on with the changed word.
+    void takeBitWriteWord(CommunicationAreaModbus& record, const std::uint8_t* pdu);
+    bool validRegisters(int address, int count) const {
+        return address >= 0 && count >= 0 && address <= registerCountLimit - count;
+    }
+    static constexpr int registerCountLimit = 65536;
 
     std::atomic<int> maxBlockSize{55};
     std::atomic<int> optimizerOn{1};
@@ -176,7 +192,9 @@ private:
     std::atomic<int> entryFirst{0};
     std::atomic<int> entryLength{0};
     std::atomic<std::uint8_t> rebuildRequest{0};
+    std::atomic<int> failedTransactions{0};
     // Communication thread only.
+    bool linkWasUp = false;
     int nextIndexOverride = -1;
     int responseTimer = 0;
     int pollCountdown = 0;

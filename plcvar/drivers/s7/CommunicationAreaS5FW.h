@@ -22,4 +22,10 @@ public:
     std::atomic<std::uint8_t> enabled{0};
     // The value of a write, most significant byte first; only the communication thread reads it.
     std::uint8_t value[4] = {};
+    // A bit write: the byte at start is read inside the write and written with one bit changed.
+    bool bitWrite = false;
+    std::uint8_t bitMask = 0;
+    bool bitState = false;
+    // The life bit's own write: its failures leave no text for a client's write to find.
+    bool lifeBit = false;
 };

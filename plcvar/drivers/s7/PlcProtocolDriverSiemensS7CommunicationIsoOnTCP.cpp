@@ -16,6 +16,12 @@ constexpr int TPKT_EMPTY = 7;
 constexpr int TPKT_MIN = 16;
 constexpr int TPKT_MAX = 487;
 constexpr int DRAIN_LIMIT = 300;
+// Empty frames a peer may send before an answer, per exchange.
+constexpr int EMPTY_FRAME_LIMIT = 8;
+// Late answers of earlier jobs dropped while waiting for the answer to this one.
+constexpr int STALE_ANSWER_LIMIT = 8;
+// The longest single wait, so that a shutdown is seen soon.
+constexpr DWORD WAIT_SLICE_MS = 100;
 
 enum SystemRegister {
     REG_POLL_INTERVAL = 0xFC04,
@@ -38,6 +44,13 @@ bool isDatablockArea(int area) { return area == PLC_AREA_DEFAULT || area == PLC_
 bool isByteArea(int area) { return area >= PLC_AREA_DEFAULT && area <= PLC_AREA_OUTPUT; }
 bool isElementArea(int area) { return area == PLC_AREA_COUNTERS || area == PLC_AREA_TIMERS; }
 bool validDatablock(int db) { return db >= 1 && db <= 2047; }
+// count bytes from address lie in an image; no sum may leave the range of an int.
+bool inImage(int address, int count)
+{
+    return address >= 0 && count >= 0 && address <= S5Datablock::SIZE - count;
+}
+// The first byte of a counter or timer, or -1 outside the image.
+int elementByte(int element) { return element >= 0 && element < S5Datablock::SIZE / 2 ? 2 * element : -1; }
 
 char letterOf(int area)
 {
@@ -142,7 +155,7 @@ S5Datablock* PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::markImage(int area
 bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::bytesValid(S5Datablock* block, int address,
                                                                  int count) const
 {
-    if (!block || driverState.load() == 0)
+    if (!block || driverState.load() == 0 || !inImage(address, count))
         return false;
     for (int i = 0; i < count; ++i)
         if (!block->valid(address + i))
@@ -155,6 +168,8 @@ std::uint32_t PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::bigEndian(S5Datab
                                                                          int count) const
 {
     std::uint32_t value = 0;
+    if (!inImage(address, count))
+        return 0;
     for (int i = 0; i < count; ++i)
         value = value << 8 | (block ? block->byte(address + i) : 0);
     return value;
@@ -187,7 +202,7 @@ bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::hasValidPolledInt16(int ar
     if (address > 0xEFFF)
         return true;
     if (isElementArea(area))
-        return bytesValid(image(area, db), 2 * address, 2);
+        return bytesValid(image(area, db), elementByte(address), 2);
     return isByteArea(area) && bytesValid(image(area, db), address, 2);
 }
 
@@ -195,7 +210,7 @@ bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::hasValidPolledInt32(int ar
                                                                          int address, int device)
 {
     return isByteArea(area) && hasValidPolledInt16(area, db, address, device)
-           && hasValidPolledInt16(area, db, address + 2, device);
+           && (address > 0xEFFF || hasValidPolledInt16(area, db, address + 2, device));
 }
 
 bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::hasValidPolledString(int area, int db,
@@ -232,7 +247,7 @@ int PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::readInt16(int area, int db,
     if (address >= FIRST_SYSTEM_REGISTER)
         return readSystemRegister(address);
     if (isElementArea(area))
-        return static_cast<int>(bigEndian(image(area, db), 2 * address, 2));
+        return static_cast<int>(bigEndian(image(area, db), elementByte(address), 2));
     return isByteArea(area) ? static_cast<int>(bigEndian(image(area, db), address, 2)) : 0;
 }
 
@@ -246,7 +261,7 @@ std::string PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::readString(int area
                                                                        int, int)
 {
     S5Datablock* block = isByteArea(area) ? image(area, db) : nullptr;
-    if (!block || !block->valid(address) || !block->valid(address + 1))
+    if (!block || !inImage(address, 2) || !block->valid(address) || !block->valid(address + 1))
         return "**";
     const int maximum = block->byte(address);
     const int current = block->byte(address + 1);
@@ -327,12 +342,12 @@ void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::pollAddByte(int area, int 
 void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::pollAddInt16(int area, int db, int address,
                                                                   int)
 {
-    if (address >= FIRST_IGNORED_ADDRESS || !(isByteArea(area) || isElementArea(area)))
+    if (address < 0 || address >= FIRST_IGNORED_ADDRESS || !(isByteArea(area) || isElementArea(area)))
         return;
     S5Datablock* block = markImage(area, db);
     if (!block)
         return;
-    const int first = isElementArea(area) ? 2 * address : address;
+    const int first = isElementArea(area) ? elementByte(address) : address;
     block->mark(first);
     block->mark(first + 1);
 }
@@ -417,12 +432,20 @@ bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeSystemRegister(int in
 bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::placeWrite(char letter, int datablock,
                                                                  int start, int count,
                                                                  std::uint32_t value,
-                                                                 int byteCount)
+                                                                 int byteCount, int bitAddress,
+                                                                 bool bitState, bool lifeBit)
 {
     CommunicationAreaS5FW& write = requests[0];
     return placeWriteAndWait(
         write,
         [&] {
+            // A text left by an earlier write is not this one's.
+            if (!lifeBit)
+                clearLastWriteError();
+            write.lifeBit = lifeBit;
+            write.bitWrite = bitAddress >= 0;
+            write.bitMask = static_cast<std::uint8_t>(1u << (bitAddress & 7));
+            write.bitState = bitState;
             write.areaLetter.store(letter);
             write.datablock.store(datablock);
             write.start.store(start);
@@ -456,10 +479,21 @@ bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeBoolean(int area, int
                                                                   int state, int)
 {
     const int address = bitAddress >> 3;
-    const auto mask = static_cast<std::uint8_t>(1u << (bitAddress & 7));
-    S5Datablock* block = isByteArea(area) ? image(area, db) : nullptr;
-    const std::uint8_t cached = block ? block->byte(address) : 0;
-    return writeByte(area, db, address, state ? (cached | mask) : (cached & ~mask));
+    if (isDatablockArea(area) && !validDatablock(resolveDatablock(db))) {
+        setLastWriteError("A byte variable can not be written to the datablock %d using the %s "
+                          "protocol.",
+                          resolveDatablock(db), protocolName().c_str());
+        return false;
+    }
+    if (!isByteArea(area) || bitAddress < 0 || !S5Datablock::inRange(address)) {
+        setLastWriteError("A byte variable can not be written to the variable area %s using the "
+                          "%s protocol.",
+                          areaMessageName(area), protocolName().c_str());
+        return false;
+    }
+    // The byte is read inside the write, so the other bits go back as the PLC holds them.
+    return placeWrite(letterOf(area), resolveDatablock(db), address, 1, 0, 1, bitAddress,
+                      state != 0);
 }
 
 bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeInt16(int area, int db, int address,
@@ -513,7 +547,12 @@ bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeLifeBitWord(int, int,
                                                                       int lifeBitAddress,
                                                                       int value, int device)
 {
-    return writeInt16(PLC_AREA_DEFAULT, 0, lifeBitAddress >> 3, value, device);
+    (void)device;
+    const int address = lifeBitAddress >> 3;
+    if (lifeBitAddress < 0 || !S5Datablock::inRange(address) || !validDatablock(defaultDatablock))
+        return false;
+    return placeWrite('D', defaultDatablock, address, 2, static_cast<std::uint32_t>(value) & 0xFFFF,
+                      2, -1, false, true);
 }
 
 // ---- the exchange ----
@@ -526,9 +565,9 @@ void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::statisticsTick(std::uint32
 }
 
 bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::receiveBytes(PlcConnectionBase& link,
-                                                                   std::uint8_t* into, int count)
+                                                                   std::uint8_t* into, int count,
+                                                                   DWORD deadline)
 {
-    const DWORD startTick = GetTickCount();
     int got = 0;
     while (got < count) {
         const int byte = link.readByte();
@@ -536,44 +575,62 @@ bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::receiveBytes(PlcConnection
             into[got++] = static_cast<std::uint8_t>(byte);
             continue;
         }
-        const DWORD elapsed = GetTickCount() - startTick;
-        if (elapsed >= RECEIVE_TIMEOUT_MS)
+        const DWORD now = GetTickCount();
+        const auto left = static_cast<std::int32_t>(deadline - now);
+        if (left <= 0 || isShuttingDown())
             return false;
-        // Blocks in poll until the rest has arrived; a closed peer gives up at once.
-        if (!link.waitForBytes(count - got, RECEIVE_TIMEOUT_MS - elapsed) && link.bytesWaiting() == 0)
+        const DWORD slice = std::min<DWORD>(static_cast<DWORD>(left), WAIT_SLICE_MS);
+        // A wait that ends early with nothing to read means the peer has closed.
+        if (!link.waitForBytes(1, slice) && link.bytesWaiting() == 0
+            && GetTickCount() - now + 5 < slice)
             return false;
     }
     return true;
 }
 
-int PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::receiveFrame(PlcConnectionBase& link)
+int PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::receiveFrame(PlcConnectionBase& link,
+                                                                  DWORD deadline)
 {
-    for (;;) {
+    for (int empty = 0;; ++empty) {
         frame.assign(4, 0);
-        if (!receiveBytes(link, frame.data(), 4))
+        if (!receiveBytes(link, frame.data(), 4, deadline))
             return ERROR_TIMEOUT;
         const int length = frame[2] << 8 | frame[3];
         if (length == TPKT_EMPTY) {
+            // Keep-alive frames carry nothing; a peer sending only those has not answered.
             std::uint8_t cotp[3];
-            if (!receiveBytes(link, cotp, 3))
+            if (empty >= EMPTY_FRAME_LIMIT || !receiveBytes(link, cotp, 3, deadline))
                 return ERROR_TIMEOUT;
             continue;
         }
         if (length < TPKT_MIN || length > TPKT_MAX)
             return ERROR_FRAME_LENGTH;
         frame.resize(static_cast<std::size_t>(length));
-        if (!receiveBytes(link, frame.data() + 4, 3) || !receiveBytes(link, frame.data() + 7, length - 7))
+        if (!receiveBytes(link, frame.data() + 4, length - 4, deadline))
             return ERROR_TIMEOUT;
         return 0;
     }
 }
 
 int PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::exchange(PlcConnectionBase& link,
-                                                              const S7Frame::Bytes& request)
+                                                              S7Frame::Bytes request, bool job)
 {
+    if (job) {
+        pduReference = static_cast<std::uint16_t>(pduReference + 1);
+        S7Frame::setPduReference(request, pduReference);
+    }
     if (!link.send(request.data(), static_cast<int>(request.size())))
         return ERROR_SEND;
-    return receiveFrame(link);
+    const DWORD deadline = GetTickCount() + RECEIVE_TIMEOUT_MS;
+    for (int stale = 0;; ++stale) {
+        if (const int code = receiveFrame(link, deadline))
+            return code;
+        if (!job || S7Frame::pduReference(frame) == pduReference)
+            return 0;
+        // The answer to a job that was given up on: never let it pass for this one's.
+        if (stale >= STALE_ANSWER_LIMIT)
+            return ERROR_TIMEOUT;
+    }
 }
 
 int PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::connect(PlcConnectionBase& link)
@@ -582,13 +639,13 @@ int PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::connect(PlcConnectionBase& 
     const int s = slot.load();
     if (r < 0 || r > 7 || s < 0 || s > 31)
         return ERROR_RACK_SLOT;
-    if (const int code = exchange(link, S7Frame::connectionRequest(connectionType, r, s)))
+    if (const int code = exchange(link, S7Frame::connectionRequest(connectionType, r, s), false))
         return code;
     if (frame.size() != S7Frame::CONNECTION_CONFIRM_LENGTH)
         return ERROR_FRAME_LENGTH;
     if (frame[5] != S7Frame::COTP_CONNECTION_CONFIRM)
         return ERROR_NOT_CONFIRMED;
-    if (const int code = exchange(link, S7Frame::setupCommunication()))
+    if (const int code = exchange(link, S7Frame::setupCommunication(), false))
         return code;
     if (frame.size() != S7Frame::SETUP_ANSWER_LENGTH || frame[S7Frame::ERROR_CLASS_OFFSET] != 0
         || frame[S7Frame::ERROR_CLASS_OFFSET + 1] != 0)
@@ -647,8 +704,19 @@ int PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeEntry(PlcConnectionBas
     return 0;
 }
 
+void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::invalidateAll()
+{
+    for (auto& block : datablocks)
+        if (S5Datablock* image = block.load())
+            image->clearAllValid();
+    for (S5Datablock* image : {&inputs, &marks, &outputs, &counters, &timers})
+        image->clearAllValid();
+}
+
 void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::dropConnection(PlcConnectionBase& link)
 {
+    // What was read over this connection counts again only when read over the next one.
+    invalidateAll();
     driverState.store(0);
     connected.store(0);
     link.requestReset();
@@ -675,14 +743,44 @@ void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::pollTransaction(PlcConnect
     entry.pending.store(0);
 }
 
+int PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::readBitWriteByte(PlcConnectionBase& link,
+                                                                       CommunicationAreaS5FW& write)
+{
+    const char letter = write.areaLetter.load();
+    if (const int code = exchange(link, S7Frame::readRequest(letter, write.datablock.load(),
+                                                              write.start.load(), 1)))
+        return code;
+    if (frame.size() != S7Frame::READ_DATA_OFFSET + 1u
+        || frame[S7Frame::ITEM_RETURN_CODE_OFFSET] != S7Frame::ITEM_SUCCESS)
+        return ERROR_READ_DATA;
+    const std::uint8_t byte = frame[S7Frame::READ_DATA_OFFSET];
+    write.value[0] = write.bitState ? (byte | write.bitMask)
+                                    : static_cast<std::uint8_t>(byte & ~write.bitMask);
+    return 0;
+}
+
 void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeTransaction(PlcConnectionBase& link)
 {
     CommunicationAreaS5FW& write = requests[0];
-    const int code = writeEntry(link, write);
+    int code = write.bitWrite ? readBitWriteByte(link, write) : 0;
+    const bool unread = code != 0;
+    if (code == 0)
+        code = writeEntry(link, write);
     if (code != 0) {
         lastErrorCode.store(code);
-        setLastWriteError("Error %d when writing to variable area %s using the %s protocol.", code,
-                          messageNameOfLetter(write.areaLetter.load()), protocolName().c_str());
+        // The life bit's failures are its own; a client's write reports only what it caused.
+        const char* area = messageNameOfLetter(write.areaLetter.load());
+        if (!write.lifeBit && unread)
+            setLastWriteError("Error %d when reading the byte of a bit to write in variable area "
+                              "%s using the %s protocol; the bit was not written.",
+                              code, area, protocolName().c_str());
+        else if (!write.lifeBit)
+            setLastWriteError("Error %d when writing to variable area %s using the %s protocol.",
+                              code, area, protocolName().c_str());
+        // Only a refusal leaves the exchange in step; after anything else a late answer could
+        // still arrive, so the connection starts over.
+        if (code != ERROR_WRITE_ANSWER && code != ERROR_READ_DATA)
+            dropConnection(link);
     } else if (S7Frame::elementSize(write.areaLetter.load()) == 1 && write.count.load() == 1) {
         // Only a byte write goes into the image at once; wider values come with the next poll.
         if (S5Datablock* block = imageOfLetter(write.areaLetter.load(), write.datablock.load()))
@@ -758,7 +856,8 @@ void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::process(PlcConnectionBase*
     }
 
     if (!link->isConnected()) {
-        connected.store(0);
+        if (connected.exchange(0))
+            invalidateAll();
         driverState.store(0);
     } else if (!connected.load()) {
         const int code = connect(*link);

@@ -6,6 +6,7 @@
 #include "plcvar/drivers/s7/S5Datablock.h"
 #include "plcvar/drivers/s7/S7Frame.h"
 #include "plcvar/server/PlcProtocolDriverTransaction.h"
+#include "platform/WinTypes.h"
 
 #include <array>
 #include <atomic>
@@ -71,9 +72,12 @@ public:
 
 private:
     int connect(PlcConnectionBase& link);
-    int receiveFrame(PlcConnectionBase& link);
-    bool receiveBytes(PlcConnectionBase& link, std::uint8_t* into, int count);
-    int exchange(PlcConnectionBase& link, const S7Frame::Bytes& request);
+    // One frame within the deadline (a tick count); empty frames are skipped, a few per call.
+    int receiveFrame(PlcConnectionBase& link, DWORD deadline);
+    bool receiveBytes(PlcConnectionBase& link, std::uint8_t* into, int count, DWORD deadline);
+    // Sends and takes the answer. A job gets the next PDU reference, and an answer carrying
+    // another one (a late answer to an earlier job) is dropped.
+    int exchange(PlcConnectionBase& link, S7Frame::Bytes request, bool job = true);
     int readEntry(PlcConnectionBase& link, const CommunicationAreaS5FW& entry,
                   std::vector<std::uint8_t>& data);
     int writeEntry(PlcConnectionBase& link, const CommunicationAreaS5FW& entry);
@@ -82,6 +86,7 @@ private:
     void buildPlan();
     CommunicationAreaS5FW* nextPlanEntry();
     void dropConnection(PlcConnectionBase& link);
+    void invalidateAll();
 
     // The image of an area (datablock 0 meaning the default one), or null.
     S5Datablock* image(int area, int db);
@@ -92,7 +97,10 @@ private:
     bool bytesValid(S5Datablock* block, int address, int count) const;
     std::uint32_t bigEndian(S5Datablock* block, int address, int count) const;
     bool placeWrite(char letter, int datablock, int start, int count, std::uint32_t value,
-                    int byteCount);
+                    int byteCount, int bitAddress = -1, bool bitState = false,
+                    bool lifeBit = false);
+    // The byte of a bit write, read fresh; 0 or the exchange's error code.
+    int readBitWriteByte(PlcConnectionBase& link, CommunicationAreaS5FW& write);
 
     const int defaultDatablock;
     std::atomic<int> rack;
@@ -123,4 +131,5 @@ private:
     std::atomic<int> planSize{0};
 
     std::vector<std::uint8_t> frame;
+    std::uint16_t pduReference = 0x0500;
 };

@@ -62,3 +62,9 @@ std::vector<S5Datablock::Run> S5Datablock::markedRuns(int window, int elementSiz
     }
     return runs;
 }
+
+void S5Datablock::clearAllValid()
+{
+    for (auto& flag : validFlags)
+        flag.store(0, std::memory_order_relaxed);
+}

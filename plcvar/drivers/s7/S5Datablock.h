@@ -26,6 +26,7 @@ public:
     bool valid(int address) const;
     void mark(int address);
     void clearValid(int address);
+    void clearAllValid();
     // Stores polled bytes and marks them valid; bytes past the image are dropped.
     void store(int address, const std::uint8_t* data, int count);
 

@@ -100,3 +100,16 @@ S7Frame::Bytes S7Frame::writeRequest(char area, int datablock, int start,
     out.insert(out.end(), data, data + byteCount);
     return out;
 }
+
+void S7Frame::setPduReference(Bytes& frame, std::uint16_t reference)
+{
+    frame[PDU_REFERENCE_OFFSET] = static_cast<std::uint8_t>(reference >> 8);
+    frame[PDU_REFERENCE_OFFSET + 1] = static_cast<std::uint8_t>(reference);
+}
+
+int S7Frame::pduReference(const Bytes& frame)
+{
+    if (frame.size() < PDU_REFERENCE_OFFSET + 2u)
+        return -1;
+    return frame[PDU_REFERENCE_OFFSET] << 8 | frame[PDU_REFERENCE_OFFSET + 1];
+}

@@ -20,6 +20,11 @@ public:
     static constexpr int READ_DATA_OFFSET = 25;
     static constexpr int WRITE_ANSWER_LENGTH = 22;
     static constexpr int ITEM_SUCCESS = 0xFF;
+    // The PDU reference of a job, which its acknowledgement repeats.
+    static constexpr int PDU_REFERENCE_OFFSET = 11;
+    static void setPduReference(Bytes& frame, std::uint16_t reference);
+    // The reference of an S7 frame, or -1 when the frame is too short to carry one.
+    static int pduReference(const Bytes& frame);
 
     static int calledTsap(int connectionType, int rack, int slot);
     static Bytes connectionRequest(int connectionType, int rack, int slot);

@@ -3,6 +3,7 @@
 #include "PlcServerChannel.h"
 #include "PlcSimTcpServer.h"
 #include "comli/ComliSlave.h"
+#include "plcvar/drivers/comli/ComliFrame.h"
 #include "plcvar/drivers/comli/PlcProtocolDriverCOMLI.h"
 #include "plcvar/links/PlcConnectionWiFi_NonBlocking.h"
 
@@ -29,17 +30,46 @@ struct Slave {
     PlcSimTcpServer server{slave};
 };
 
-std::unique_ptr<PlcServerChannel> openChannel(const Slave& s, const std::string& lifeBit = {},
+// The simulator with its answers changed on the way out, for answers no sound slave gives.
+struct TamperedSlave : PlcSimProtocol {
+    using Tamper = std::function<void(std::string& answer)>;
+    explicit TamperedSlave(Tamper t) : tamper(std::move(t))
+    {
+        EXPECT_TRUE(server.start("127.0.0.1", 0)) << server.errorText();
+    }
+    std::vector<std::uint8_t> receive(const std::uint8_t* data, std::size_t size) override
+    {
+        const std::vector<std::uint8_t> out = slave.receive(data, size);
+        if (out.empty())
+            return out;
+        std::string answer(out.begin(), out.end());
+        tamper(answer);
+        answer.back() = ComliFrame::checksum(answer);
+        return {answer.begin(), answer.end()};
+    }
+    void connectionStarted() override { slave.connectionStarted(); }
+    ComliSlave slave;
+    Tamper tamper;
+    PlcSimTcpServer server{*this};
+};
+
+std::unique_ptr<PlcServerChannel> openChannel(int port, const std::string& lifeBit = {},
                                               int slaveID = 1)
 {
     PlcServerChannel::Options options;
     options.protocol = PLC_PROTOCOL_COMLI;
-    options.port = s.server.port();
+    options.port = port;
     options.lifeBitAddress = lifeBit;
     options.slaveID = slaveID;
     auto channel = std::make_unique<PlcServerChannel>(options);
     EXPECT_TRUE(channel->ready());
     return channel;
+}
+
+std::unique_ptr<PlcServerChannel> openChannel(const Slave& s, const std::string& lifeBit = {},
+                                              int slaveID = 1)
+{
+    return openChannel(s.server.port(), lifeBit, slaveID);
 }
 
 // The driver on a link of its own, serviced and processed every 10 ms on one thread as the
@@ -145,9 +175,14 @@ TEST(ComliDriver, WritesRegistersIOBytesAndSingleBits)
     ASSERT_TRUE(channel->writeFloat(REG, 0, 20, 1.5f)); // 0x3FC00000
     EXPECT_EQ(s.slave.registerValue(20), 0x3FC0);
     EXPECT_EQ(s.slave.registerValue(21), 0x0000);
-    ASSERT_TRUE(channel->writeInt16(MEM, 0, 3, 0xABCD));
-    EXPECT_EQ(s.slave.ioByte(6), 0xCD);
-    EXPECT_EQ(s.slave.ioByte(7), 0xAB);
+    // A Memory word is written where its read takes it: byte (address >> 3) high, then low.
+    (*channel)->pollAddIntegerVariable(MEM, 0, 030, 0);
+    (*channel)->pollStart();
+    ASSERT_TRUE(channel->writeInt16(MEM, 0, 030, 0xABCD));
+    EXPECT_EQ(s.slave.ioByte(3), 0xAB);
+    EXPECT_EQ(s.slave.ioByte(4), 0xCD);
+    EXPECT_EQ(s.slave.ioByte(6), 0);
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel->readRegister(MEM, 0, 030) == 0xABCD; }));
 
     ASSERT_TRUE(channel->writeBoolean(MEM, 0, 015, true));
     last = lastOfType(s.slave, '3');
@@ -220,19 +255,25 @@ TEST(ComliDriver, SpoiledAnswerIsCountedAndTheRequestRepeatedAfter3s)
         ++retries;
         ASSERT_TRUE(PlcServerChannel::waitUntil(
             [&] { return channel->readRegister(SYSTEM, 0, 0xFC14) == retries; }, 5000));
-        const std::vector<std::string> frames = s.slave.requests();
-        const auto times = s.slave.requestTimes();
-        // The repetition is the only request equal to the one before it (stamps alternate).
+        // The counter rises before the repetition goes out: wait for the repetition itself.
+        // It is the only request equal to the one before it (stamps alternate).
+        std::vector<std::string> frames;
+        std::vector<Clock::time_point> times;
         std::size_t repeated = 0;
-        for (std::size_t i = before + 1; i < frames.size(); ++i)
-            if (frames[i] == frames[i - 1])
-                repeated = i;
-        ASSERT_NE(repeated, 0u) << c.counter;
+        ASSERT_TRUE(PlcServerChannel::waitUntil([&] {
+            times = s.slave.requestTimes();
+            frames = s.slave.requests();
+            for (std::size_t i = before + 1; i < frames.size() && i < times.size(); ++i)
+                if (frames[i] == frames[i - 1])
+                    repeated = i;
+            return repeated != 0;
+        })) << c.counter;
         const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(
             times[repeated] - times[repeated - 1]);
         EXPECT_GE(gap.count(), 2900) << c.counter;
         EXPECT_LE(gap.count(), 3500) << c.counter;
-        EXPECT_TRUE(channel->validInt16(REG, 0, 7));
+        // Invalid while unanswered, valid again once the repetition is answered.
+        EXPECT_TRUE(PlcServerChannel::waitUntil([&] { return channel->validInt16(REG, 0, 7); }));
     }
 }
 
@@ -246,14 +287,17 @@ TEST(ComliDriver, FiveAttemptsThenTheValuesAreInvalid)
     ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel->validInt16(REG, 0, 9); }));
     const std::size_t before = s.slave.requestCount();
     s.slave.setFault(ComliSlave::Fault::Silence, -1);
-    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return !channel->validInt16(REG, 0, 9); }, 20000));
+    // Invalid from the first time-out on, while the request is repeated.
+    const auto silent = Clock::now();
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return !channel->validInt16(REG, 0, 9); }, 6000));
+    EXPECT_GE(Clock::now() - silent, std::chrono::milliseconds(2900));
+    // After the fifth attempt the driver gives up; the next request is another one.
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel->readRegister(SYSTEM, 0, 0xFC00) == 0; }, 20000));
     const std::vector<std::string> frames = s.slave.requests();
-    // The request that went unanswered, sent five times in all.
     std::size_t same = 1;
-    for (std::size_t i = frames.size() - 1; i > before && frames[i] == frames[i - 1]; --i)
+    for (std::size_t i = before + 1; i < frames.size() && frames[i] == frames[before]; ++i)
         ++same;
     EXPECT_EQ(same, 5u);
-    EXPECT_EQ(channel->readRegister(SYSTEM, 0, 0xFC00), 0);
 
     s.slave.setFault(ComliSlave::Fault::Silence, 0);
     EXPECT_TRUE(PlcServerChannel::waitUntil([&] { return channel->validInt16(REG, 0, 9); }, 8000));
@@ -340,4 +384,65 @@ TEST(ComliDriver, LifeBitWordGoesToTwoIOBytesLowByteFirst)
     EXPECT_EQ(s.slave.ioByte(9), 0);
     const std::string frame = lastOfType(s.slave, '0');
     EXPECT_EQ(frame.substr(5, 6), "004002");
+}
+
+TEST(ComliDriver, NakIsAFailedWriteWithItsText)
+{
+    TamperedSlave s([](std::string& answer) {
+        if (answer.size() == ComliFrame::ACKNOWLEDGE_LENGTH && answer[4] == '1')
+            answer[5] = 0x15;
+    });
+    auto channel = openChannel(s.server.port());
+    (*channel)->pollAddIntegerVariable(REG, 0, 0, 0);
+    (*channel)->pollStart();
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel->validInt16(REG, 0, 0); }));
+    const auto started = Clock::now();
+    EXPECT_FALSE(channel->writeInt16(REG, 0, 5, 1));
+    EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(2500));  // refused, not timed out
+    EXPECT_EQ(channel->lastWriteError(), "COMLI slave 1 refused the write to address 4050 (NAK).");
+    EXPECT_FALSE(channel->writeBoolean(MEM, 0, 7, true));
+    EXPECT_EQ(channel->lastWriteError(), "COMLI slave 1 refused the write to address 0007 (NAK).");
+    // The slave answers, so polling goes on and its values stay valid.
+    EXPECT_TRUE(channel->validInt16(REG, 0, 0));
+    EXPECT_EQ(channel->readRegister(SYSTEM, 0, 0xFC00), 1);
+}
+
+TEST(ComliDriver, RegisterBitWriteChangesOnlyThatBitOfTheRegister)
+{
+    // Register 4 is never polled, so no cache can know that it holds 1256.
+    Slave s;
+    s.slave.setRegister(4, 1256);
+    auto channel = openChannel(s);
+    (*channel)->pollAddIntegerVariable(REG, 0, 0, 0);
+    (*channel)->pollStart();
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel->validInt16(REG, 0, 0); }));
+    ASSERT_TRUE(channel->writeBoolean(REG, 0, 4 * 16 + 3, false)) << channel->lastWriteError();
+    EXPECT_EQ(s.slave.registerValue(4), 1248);
+    ASSERT_TRUE(channel->writeBoolean(REG, 0, 4 * 16 + 0, true)) << channel->lastWriteError();
+    EXPECT_EQ(s.slave.registerValue(4), 1249);
+    EXPECT_EQ(channel->readRegister(REG, 0, 4), 1249);
+    EXPECT_TRUE(channel->readBoolean(REG, 0, 4 * 16));
+    for (int byte = 0; byte < 16; ++byte)
+        EXPECT_EQ(s.slave.ioByte(byte), 0) << byte;  // no I/O bit was touched
+}
+
+TEST(ComliDriver, DataForAnotherAddressIsDroppedAndCounted)
+{
+    // The first answer for register 7 claims to hold register 8.
+    std::atomic<int> spoil{1};
+    TamperedSlave s([&](std::string& answer) {
+        if (answer[4] == '0' && answer.substr(5, 4) == "4070" && spoil.fetch_sub(1) > 0)
+            answer.replace(5, 4, "4080");
+    });
+    s.slave.setRegister(7, 77);
+    s.slave.setRegister(8, 88);
+    auto channel = openChannel(s.server.port());
+    (*channel)->pollAddIntegerVariable(REG, 0, 7, 0);
+    (*channel)->pollStart();
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel->readRegister(SYSTEM, 0, 0xFC56) == 1; }));
+    EXPECT_FALSE(channel->validInt16(REG, 0, 8));
+    // The request is repeated after its time-out and then answered right.
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel->validInt16(REG, 0, 7); }, 6000));
+    EXPECT_EQ(channel->readRegister(REG, 0, 7), 77);
+    EXPECT_EQ(channel->readRegister(REG, 0, 8), 0);
 }

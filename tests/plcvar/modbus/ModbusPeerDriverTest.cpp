@@ -122,8 +122,9 @@ TEST(ModbusPeerDriver, WritesAsTheServerSeesThem) {
         {"32 bit", [](const PlcServerChannel& c) { return c.writeInt32(holding, 0, 20, 1); }, "16 1 20 0 1"},
         {"float", [](const PlcServerChannel& c) { return c.writeFloat(holding, 0, 30, 1.5f); },
          "16 1 30 " + std::to_string(floatBits >> 16) + " " + std::to_string(floatBits & 0xFFFF)},
-        {"bit 3 of a register never polled", [](const PlcServerChannel& c) { return c.writeBoolean(holding, 0, 40 * 16 + 3, true); },
-         "16 1 40 8"},
+        // The server holds 121 there: only bit 0 may change, whatever the cache says.
+        {"bit 0 of a register never polled", [](const PlcServerChannel& c) { return c.writeBoolean(holding, 0, 40 * 16, false); },
+         "16 1 40 120"},
         {"coil", [](const PlcServerChannel& c) { return c.writeBoolean(coils, 0, 7, false); }, "5 1 7 0"},
         {"other unit", [](const PlcServerChannel& c) { return c.writeInt16(holding, 0, 11, 5, 9); }, "16 9 11 5"},
     };
@@ -132,7 +133,7 @@ TEST(ModbusPeerDriver, WritesAsTheServerSeesThem) {
         EXPECT_TRUE(peer.waitForWrite(c.seen)) << c.name << ": " << c.seen;
     }
     EXPECT_FALSE(channel.readBoolean(coils, 0, 7));  // the written state, before the next poll
-    EXPECT_EQ(channel.readRegister(holding, 0, 40), 8);
+    EXPECT_EQ(channel.readRegister(holding, 0, 40), 120);
 
     channel->setEnableFC06State(1);
     EXPECT_TRUE(channel.writeInt16(holding, 0, 50, 77));

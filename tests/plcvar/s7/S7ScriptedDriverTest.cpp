@@ -20,14 +20,10 @@ constexpr int SYSTEM = PLC_AREA_SYSTEM;
 
 std::unique_ptr<PlcServerChannel> openChannel(const S7ScriptedPeer& peer, int rack = 0, int slot = 2)
 {
-    PlcServerChannel::Options options;
-    options.protocol = PLC_PROTOCOL_SIEMENS_S7_ISO_ON_TCP;
-    options.port = peer.port();
+    PlcServerChannel::Options options = peer.channelOptions();
     options.rack = rack;
     options.slot = slot;
-    auto channel = std::make_unique<PlcServerChannel>(options);
-    EXPECT_TRUE(channel->ready());
-    return channel;
+    return peer.openChannel(options);
 }
 
 int calledTsap(const Bytes& request) { return request[20] << 8 | request[21]; }
@@ -275,9 +271,14 @@ TEST(S7Scripted, PollStopHoldsPollingUntilPollStart)
     (*channel)->pollStart();
     ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel->validInt16(DB, 6, 0); }));
     (*channel)->pollStop();
-    // Let a read under way finish, then count.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const std::size_t stopped = readItems(peer).size();
+    // A read under way may still finish: count once no read has come for a while.
+    std::size_t stopped = 0;
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] {
+        const std::size_t seen = readItems(peer).size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        stopped = readItems(peer).size();
+        return seen == stopped;
+    }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(readItems(peer).size(), stopped);
     (*channel)->pollStart();

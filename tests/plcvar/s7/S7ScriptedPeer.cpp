@@ -1,5 +1,7 @@
 #include "S7ScriptedPeer.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -117,9 +119,16 @@ std::vector<S7ScriptedPeer::Bytes> S7ScriptedPeer::answer(const Bytes& request)
 {
     std::lock_guard<std::mutex> guard(lock);
     received.push_back(request);
+    // Jobs are acknowledged with their own PDU reference; in a replaced answer the reference
+    // 0x0500 stands for it.
     if (override)
-        if (std::optional<std::vector<Bytes>> replaced = override(request))
+        if (std::optional<std::vector<Bytes>> replaced = override(request)) {
+            for (Bytes& chunk : *replaced)
+                if (chunk.size() > 12 && chunk[7] == 0x32 && chunk[11] == 0x05 && chunk[12] == 0x00
+                    && request.size() > 12)
+                    std::copy(request.begin() + 11, request.begin() + 13, chunk.begin() + 11);
             return *replaced;
+        }
 
     switch (functionOf(request)) {
     case 0xE0: {
@@ -146,13 +155,13 @@ std::vector<S7ScriptedPeer::Bytes> S7ScriptedPeer::answer(const Bytes& request)
         Bytes& block = memory(area, db);
         if (request[17] == 0x05) {
             std::copy(request.begin() + 35, request.begin() + 35 + bytes, block.begin() + offset);
-            return {{0x03, 0x00, 0x00, 0x16, 0x02, 0xF0, 0x80, 0x32, 0x03, 0x00, 0x00, 0x05,
-                     0x00, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00, 0x05, 0x01, 0xFF}};
+            return {{0x03, 0x00, 0x00, 0x16, 0x02, 0xF0, 0x80, 0x32, 0x03, 0x00, 0x00, request[11],
+                     request[12], 0x00, 0x02, 0x00, 0x01, 0x00, 0x00, 0x05, 0x01, 0xFF}};
         }
         const int total = 25 + bytes;
         Bytes out = {0x03, 0x00, static_cast<std::uint8_t>(total >> 8),
                      static_cast<std::uint8_t>(total), 0x02, 0xF0, 0x80, 0x32, 0x03, 0x00, 0x00,
-                     0x05, 0x00, 0x00, 0x02, static_cast<std::uint8_t>((bytes + 4) >> 8),
+                     request[11], request[12], 0x00, 0x02, static_cast<std::uint8_t>((bytes + 4) >> 8),
                      static_cast<std::uint8_t>(bytes + 4), 0x00, 0x00, 0x04, 0x01, 0xFF, 0x04,
                      static_cast<std::uint8_t>((bytes * 8) >> 8),
                      static_cast<std::uint8_t>(bytes * 8)};
@@ -161,4 +170,19 @@ std::vector<S7ScriptedPeer::Bytes> S7ScriptedPeer::answer(const Bytes& request)
     }
     default: return {};
     }
+}
+
+PlcServerChannel::Options S7ScriptedPeer::channelOptions() const
+{
+    PlcServerChannel::Options options;
+    options.protocol = PLC_PROTOCOL_SIEMENS_S7_ISO_ON_TCP;
+    options.port = port();
+    return options;
+}
+
+std::unique_ptr<PlcServerChannel> S7ScriptedPeer::openChannel(PlcServerChannel::Options options) const
+{
+    auto channel = std::make_unique<PlcServerChannel>(options);
+    EXPECT_TRUE(channel->ready());
+    return channel;
 }

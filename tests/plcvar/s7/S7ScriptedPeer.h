@@ -3,6 +3,7 @@
 // connection request, setup communication (with a PDU size of our choice), reads and writes from
 // its own memory, and lets a test replace any answer, split answers across reads or record what
 // was asked.
+#include "PlcServerChannel.h"
 #include "PlcSimProtocol.h"
 #include "PlcSimTcpServer.h"
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -43,6 +45,9 @@ public:
     // Requests whose S7 function is 0x04 (read), 0x05 (write), 0xF0 (setup), or COTP CR (0xE0).
     std::vector<Bytes> requestsOf(int function);
     int connections() const { return server.connectionCount(); }
+    // A channel to this peer, ready or failing the test.
+    std::unique_ptr<PlcServerChannel> openChannel(PlcServerChannel::Options options) const;
+    PlcServerChannel::Options channelOptions() const;
 
 private:
     std::vector<Bytes> answer(const Bytes& request);

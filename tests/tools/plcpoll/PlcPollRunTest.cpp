@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -100,4 +101,36 @@ TEST_F(PlcPoll, RegsvrInstallsAndRemovesThePerUserRegistration)
     EXPECT_EQ(removed.code, 0) << removed.output;
     EXPECT_EQ(run("cat " + hive).output.find("InprocServer32"), std::string::npos);
     EXPECT_EQ(plcpoll("--int Register:0 --once").code, 3);
+}
+
+TEST_F(PlcPoll, HelpAndVersionSucceedAndUsageErrorsGiveOneLineAndCode2)
+{
+    Result r = plcpoll("--help");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.output.rfind("usage: plcpoll", 0), 0u) << r.output;
+    r = plcpoll("--version");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.output.rfind("plcpoll ", 0), 0u) << r.output;
+    for (const char* wrong : {"", "--bogus", "--port", "--port 70000 --int Register:0", "--write Register:1"}) {
+        r = plcpoll(wrong);
+        EXPECT_EQ(r.code, 2) << wrong;
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << wrong << ": " << r.output;
+    }
+}
+
+TEST_F(PlcPoll, AWriteAloneReadsItsValueBack)
+{
+    ChildProcess peer({MODBUS_PEER_SERVER, "--port", "0", "--lifetime", "60"}, "PORT");
+    ASSERT_NE(peer.port(), 0) << peer.output();
+    registerServer();
+    const std::string common = " --port " + std::to_string(peer.port()) + " --protocol modbus-tcp-class0";
+    Result r = plcpoll(common + " --write Register:12=4242 --timeout 3000");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("write Register:12=4242: ok"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("read back Register:12 = 4242"), std::string::npos) << r.output;
+    // A write the server refuses: its error, no read-back, and a failing exit.
+    r = plcpoll(common + " --write Input:1=1 --timeout 2000");
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.output.find("write Input:1=1: failed: "), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("read back"), std::string::npos) << r.output;
 }
