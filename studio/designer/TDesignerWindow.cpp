@@ -11,6 +11,7 @@
 #include "studio/document/TSettingsFile.h"
 #include "studio/document/TWindowMessage.h"
 #include "studio/objects/TPanelObject.h"
+#include "studio/testrun/TTestRun.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -69,6 +70,10 @@ TDesignerWindow::TDesignerWindow(const QStringList& arguments, const std::string
     buildMenu();
     buildToolbar();
     buildShortcuts();
+    setCommandHandler(testRun, [this] {
+        if (page_)
+            TTestRun::toggle(*page_, device_, this);
+    });
     setMinimumWidth(smallestWidth);
     setGeometry(64, 64, 800, 640);
     // The client area gets its real size now, before it is shown: a page loaded below takes
@@ -225,6 +230,9 @@ void TDesignerWindow::buildToolbar()
         {toolbarHelp, 0, QStringLiteral("Help")},
     });
     toolbar_->setEnabledQuery([this](int command) { return isCommandEnabled(command); });
+    toolbar_->setCheckedQuery([this](int command) {
+        return command == testRun && page_ && page_->mode() == TPanelPage::TestRunMode;
+    });
     connect(toolbar_, &TToolbar::command, this, &TDesignerWindow::runCommand);
 }
 
@@ -516,6 +524,9 @@ bool TDesignerWindow::canClose()
 
 void TDesignerWindow::destroyPage()
 {
+    // A page never goes away with its servers still running.
+    if (page_)
+        TTestRun::stop(*page_);
     delete page_;
     page_ = nullptr;
     file_.close();
@@ -525,6 +536,7 @@ void TDesignerWindow::attachPage(TPanelPage* page)
 {
     page_ = page;
     page_->setParent(client_);
+    connect(page_, &TPanelPage::modeChanged, this, [this] { updateMenuState(); });
     page_->setGridPainter([this](QPainter& painter, const QRect& area) {
         if (grid_.show)
             grid_.drawGrid(painter, area.topLeft(), area.width(), area.height());

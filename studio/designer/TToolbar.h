@@ -26,6 +26,8 @@ public:
     void setItems(std::vector<Item> items);
     // Asked every 100 ms and before painting; disabled buttons are drawn greyed and do nothing.
     void setEnabledQuery(std::function<bool(int command)> query);
+    // Checked buttons (Test run while running) are drawn pressed in.
+    void setCheckedQuery(std::function<bool(int command)> query);
     // The button rectangle of a command (empty when there is none).
     QRect buttonRect(int command) const;
     const TBalloonWindow* balloon() const { return balloon_; }
@@ -48,6 +50,7 @@ private:
     std::vector<Item> items_;
     std::vector<QRect> rects_;
     std::function<bool(int)> enabledQuery_;
+    std::function<bool(int)> checkedQuery_;
     TBalloonWindow* balloon_ = nullptr;
     QTimer* timer_ = nullptr;
     int pressed_ = -1;
