@@ -1,5 +1,6 @@
 #include "studio/designer/TStudioKinds.h"
 
+#include "studio/objects/numeric/TNumericVariable.h"
 #include "studio/objects/video/TVideoWindow.h"
 #include "studio/objects/text/TTextObject.h"
 
@@ -7,4 +8,5 @@ void TStudioKinds::registerAll()
 {
     TTextObject::registerKinds();
     TVideoWindow::registerKind();
+    TNumericVariable::registerKind();
 }
