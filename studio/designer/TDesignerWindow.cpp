@@ -6,6 +6,8 @@
 #include "studio/designer/TInformationDlg.h"
 #include "studio/designer/TToolbar.h"
 #include "studio/designer/TWebAddresses.h"
+#include "studio/designer/dialogs/TCommParamsDlg.h"
+#include "studio/designer/dialogs/TDeviceSettingsDlg.h"
 #include "studio/document/TInteraction.h"
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TSettingsFile.h"
@@ -74,6 +76,14 @@ TDesignerWindow::TDesignerWindow(const QStringList& arguments, const std::string
         if (page_)
             TTestRun::toggle(*page_, device_, this);
     });
+    for (int channel = 0; channel < TPanelPage::channelCount; ++channel)
+        setCommandHandler(channelCommands[channel], [this, channel] {
+            if (page_->isProtected())
+                return;
+            TCommParamsDlg dlg(page_->commParams(channel), channel, this);
+            if (dlg.exec() == QDialog::Accepted)
+                page_->setModified();
+        });
     setMinimumWidth(smallestWidth);
     setGeometry(64, 64, 800, 640);
     // The client area gets its real size now, before it is shown: a page loaded below takes
@@ -458,6 +468,9 @@ void TDesignerWindow::runCommand(int command)
         return;
     case notepad:
         TDesktopTextEditor::start(this);
+        return;
+    case deviceSettingsDialog:
+        TDeviceSettingsDlg::edit(device_, this);
         return;
     case helpManual:
         TWebAddresses::openManual();
