@@ -121,6 +121,7 @@ void ModbusSimulator::run()
             if (animated.load())
                 advance();
         }
+        connections.store(int(clients.size()));
         fd_set ready;
         FD_ZERO(&ready);
         FD_SET(listener, &ready);
@@ -158,4 +159,5 @@ void ModbusSimulator::run()
     }
     for (int client : clients)
         close(client);
+    connections.store(0);
 }

@@ -38,6 +38,8 @@ public:
     void setSilent(bool on) { silent.store(on); }
     // Closes every master connection.
     void dropConnections() { dropRequest.store(true); }
+    // Masters connected now.
+    int connectionCount() const { return connections.load(); }
 
     bool setRegister(int address, std::uint16_t value);
     bool setCoil(int address, bool on);
@@ -60,5 +62,6 @@ private:
     std::atomic<bool> dropRequest{false};
     std::atomic<bool> animated{true};
     std::atomic<bool> silent{false};
+    std::atomic<int> connections{0};
     std::thread worker;
 };
