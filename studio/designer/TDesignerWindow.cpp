@@ -176,7 +176,7 @@ void TDesignerWindow::buildMenu()
         {"&Arrange",
          {{"Left", alignLeft}, {"Right", alignRight}, {"Top", alignTop}, {"Bottom", alignBottom},
           {"Center horizontal", centerHorizontal}, {"Center vertical", centerVertical}}},
-        {"F&ormat",
+        {"Fo&rmat",
          {{"&Properties...", formatProperties}, {nullptr, separator}, {"&Font...", formatFont},
           {"&Typeface name...", formatTypeface}, {"Text &color...", formatTextColour},
           {"Te&xt background...", formatTextBackground}, {"LED type", formatLedType},
