@@ -142,4 +142,26 @@ TEST_F(TestRunLive, TheToolbarButtonShowsLiveValuesOnThePage)
     EXPECT_NE(grab(), designer);
 }
 
+TEST_F(TestRunLive, UnreachablePeersShowStarsAndTheRunStillStops)
+{
+    // Channel 0 names a host that does not resolve, channel 1 a port nobody listens on.
+    setTcpChannel(*page, 0, "no-such-plc.invalid", 502);
+    sim.stop();
+    setTcpChannel(*page, 1, "127.0.0.1", sim.port());
+    TNumericVariable* unresolved = addNumeric(*page, 10, 10, 1, 0, 0);
+    TNumericVariable* refused = addNumeric(*page, 10, 40, 1, 0, 1);
+    QElapsedTimer clock;
+    clock.start();
+    window->runCommand(TDesignerCommand::testRun);
+    ASSERT_EQ(page->mode(), TPanelPage::TestRunMode);
+    waitFor([] { return false; }, 1500);
+    EXPECT_EQ(unresolved->fields().text, "**");
+    EXPECT_EQ(refused->fields().text, "**");
+    window->runCommand(TDesignerCommand::testRun);
+    EXPECT_EQ(page->mode(), TPanelPage::DesignerMode);
+    EXPECT_TRUE(TServerTable::instance().isEmpty());
+    // Start, 1.5 s of cycles and the stop stay well inside the drivers' waits.
+    EXPECT_LT(clock.elapsed(), 10000);
+}
+
 }  // namespace
