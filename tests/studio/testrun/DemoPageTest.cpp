@@ -1,5 +1,5 @@
 // examples/demo.vtn is made by this program: run this test binary with
-// HMIKORVO_WRITE_DEMO=<path> to write it again.
+// HMIKORVO_WRITE_DEMO=<path> to write it again (HMIKORVO_DEMO_PORT=<port> for another port).
 #include "DemoPage.h"
 #include "TestRunSupport.h"
 
@@ -29,6 +29,9 @@ TEST_F(DemoPageTest, Generate)
         GTEST_SKIP() << "HMIKORVO_WRITE_DEMO names the file to write";
     TDesignerWindow w({}, settings());
     DemoPage::build(*w.page());
+    // A test of the real window points the page at a simulator on a free port.
+    if (const int port = qEnvironmentVariableIntValue("HMIKORVO_DEMO_PORT"))
+        w.page()->commParams(0).portNumber = std::uint16_t(port);
     scripted.answerFile(target);
     ASSERT_TRUE(w.saveAs());
 }
