@@ -4,6 +4,7 @@
 #include "TestRunSupport.h"
 
 #include "studio/document/TKindRegistry.h"
+#include "studio/objects/TObjectSnapshot.h"
 #include "studio/document/TPanelStream.h"
 #include "studio/document/TScriptedInteraction.h"
 #include "studio/objects/numeric/TWatchDlg.h"
@@ -119,6 +120,28 @@ TEST_F(NumericVariable, RecordWithoutNumberFormatOrDoubleByteGetsTheirDefaults)
     EXPECT_FALSE(read.numericFields().use32Bit);
     EXPECT_EQ(read.numericFields().number, TNumberFormat::forMissingRecord());
     EXPECT_EQ(read.numericFields().number.hexFlags, 1u);
+}
+
+TEST_F(NumericVariable, CloneAndSnapshotCopyEveryFieldAndAPhysRecordOfTheirOwn)
+{
+    TNumericVariable* object = addNumeric(page, 5, 6, 44, 2);
+    TNumericFields f = object->numericFields();
+    f.allowChange = true;
+    f.datablock = 300;
+    object->setNumericFields(f);
+    object->phys()->unit = "bar";
+    std::unique_ptr<TPanelObject> clone(object->clone(10, 20, &page));
+    auto restored = std::unique_ptr<TPanelObject>(object->makeSnapshot()->createObject(0, 0, &page));
+    for (TPanelObject* copy : {clone.get(), restored.get()}) {
+        auto* numeric = qobject_cast<TNumericVariable*>(copy);
+        ASSERT_TRUE(numeric);
+        EXPECT_EQ(numeric->numericFields(), f);
+        EXPECT_EQ(numeric->kindByte(), 1);
+        ASSERT_TRUE(numeric->phys());
+        EXPECT_NE(numeric->phys(), object->phys());
+        EXPECT_EQ(numeric->phys()->unit, "bar");
+    }
+    EXPECT_EQ(clone->pageRect().topLeft(), QPoint(15, 26));
 }
 
 TEST_F(NumericVariable, DesignerShowsDesignationOrOfflineRendering)
