@@ -25,9 +25,9 @@ HMIKORVO_WRITE_DEMO="$work/demo.vtn" HMIKORVO_DEMO_PORT=$port QT_QPA_PLATFORM=of
 cat >"$work/session.sh" <<SESSION
 #!/usr/bin/env bash
 set -u
-"$studio" "$work/demo.vtn" >"$work/studio.log" 2>&1 &
+QT_QPA_PLATFORM=xcb "$studio" "$work/demo.vtn" >"$work/studio.log" 2>&1 &
 studio_pid=\$!
-for _ in \$(seq 100); do xdotool search --name "HMI Korvo Studio - demo" >/dev/null 2>&1 && break; sleep 0.2; done
+for _ in \$(seq 300); do xdotool search --name "HMI Korvo Studio - demo" >/dev/null 2>&1 && break; sleep 0.2; done
 window=\$(xdotool search --name "HMI Korvo Studio - demo" | head -1)
 [ -n "\$window" ] || { echo "no studio window"; exit 1; }
 sleep 1
