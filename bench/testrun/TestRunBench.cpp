@@ -5,14 +5,12 @@
 
 #include "modbus/ModbusSimulator.h"
 #include "platform/ComponentSystem.h"
-#include "studio/designer/TStudioKinds.h"
 #include "studio/document/TDeviceSettings.h"
 #include "studio/document/TScriptedInteraction.h"
 #include "studio/testrun/TTestRun.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -44,13 +42,9 @@ double elapsedMs(QElapsedTimer& clock)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir registry;
-    qputenv("HMIKORVO_REGISTRY_DIR", registry.path().toLocal8Bit());
+    const auto registry = TestRunSupport::useProcessEnvironment();
     QApplication app(argc, argv);
-    TStudioKinds::registerAll();
-    CoInitialize(nullptr);
+    TestRunSupport::startStudioParts();
     TScriptedInteraction answers;
     TestRunSupport::registerServerModule(KORVO_MODULE_PATH);
 

@@ -3,12 +3,29 @@
 #include "platform/ComponentSystem.h"
 #include "platform/Registry.h"
 #include "plcvar/interface/IDatabaseServer.h"
+#include "studio/designer/TStudioKinds.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QThread>
 
 namespace TestRunSupport {
+
+std::unique_ptr<QTemporaryDir> useProcessEnvironment()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    auto registry = std::make_unique<QTemporaryDir>();
+    qputenv("HMIKORVO_REGISTRY_DIR", registry->path().toLocal8Bit());
+    return registry;
+}
+
+void startStudioParts()
+{
+    TStudioKinds::registerAll();
+    CoInitialize(nullptr);
+}
 
 void registerServerModule(const std::string& path)
 {

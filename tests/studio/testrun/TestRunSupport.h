@@ -4,10 +4,21 @@
 #include "studio/document/TPanelPage.h"
 #include "studio/objects/numeric/TNumericVariable.h"
 
+#include <QTemporaryDir>
+
 #include <functional>
+#include <memory>
 #include <string>
 
+
+
 namespace TestRunSupport {
+
+// Before the QApplication: the offscreen platform unless one is set, and a registry of this
+// process alone (tests register and unregister the server class). Keep the folder alive.
+std::unique_ptr<QTemporaryDir> useProcessEnvironment();
+// After it: the kinds and the component system of this thread.
+void startStudioParts();
 
 // Registers path as the server class's module for the user (empty: no module registered).
 void registerServerModule(const std::string& path);
