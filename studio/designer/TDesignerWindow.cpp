@@ -9,11 +9,14 @@
 #include "studio/designer/TToolbar.h"
 #include "studio/designer/TWebAddresses.h"
 #include "studio/designer/dialogs/TAddressFormatDlg.h"
+#include "studio/designer/dialogs/TCommParamsDlg.h"
+#include "studio/designer/dialogs/TDeviceSettingsDlg.h"
 #include "studio/document/TInteraction.h"
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TSettingsFile.h"
 #include "studio/document/TWindowMessage.h"
 #include "studio/objects/TPanelObject.h"
+#include "studio/testrun/TTestRun.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -74,6 +77,18 @@ TDesignerWindow::TDesignerWindow(const QStringList& arguments, const std::string
     buildToolbar();
     buildShortcuts();
     installEditingCommands();
+    setCommandHandler(testRun, [this] {
+        if (page_)
+            TTestRun::toggle(*page_, device_, this);
+    });
+    for (int channel = 0; channel < TPanelPage::channelCount; ++channel)
+        setCommandHandler(channelCommands[channel], [this, channel] {
+            if (page_->isProtected())
+                return;
+            TCommParamsDlg dlg(page_->commParams(channel), channel, this);
+            if (dlg.exec() == QDialog::Accepted)
+                page_->setModified();
+        });
     setMinimumWidth(smallestWidth);
     setGeometry(64, 64, 800, 640);
     // The client area gets its real size now, before it is shown: a page loaded below takes
@@ -231,6 +246,9 @@ void TDesignerWindow::buildToolbar()
         {toolbarHelp, 0, QStringLiteral("Help")},
     });
     toolbar_->setEnabledQuery([this](int command) { return isCommandEnabled(command); });
+    toolbar_->setCheckedQuery([this](int command) {
+        return command == testRun && page_ && page_->mode() == TPanelPage::TestRunMode;
+    });
     connect(toolbar_, &TToolbar::command, this, &TDesignerWindow::runCommand);
 }
 
@@ -529,6 +547,9 @@ void TDesignerWindow::runCommand(int command)
     case notepad:
         TDesktopTextEditor::start(this);
         return;
+    case deviceSettingsDialog:
+        TDeviceSettingsDlg::edit(device_, this);
+        return;
     case helpManual:
         TWebAddresses::openManual();
         return;
@@ -594,6 +615,9 @@ bool TDesignerWindow::canClose()
 
 void TDesignerWindow::destroyPage()
 {
+    // A page never goes away with its servers still running.
+    if (page_)
+        TTestRun::stop(*page_);
     editor_ = nullptr;
     delete page_;
     page_ = nullptr;
@@ -604,6 +628,7 @@ void TDesignerWindow::attachPage(TPanelPage* page)
 {
     page_ = page;
     page_->setParent(client_);
+    connect(page_, &TPanelPage::modeChanged, this, [this] { updateMenuState(); });
     page_->setGridPainter([this](QPainter& painter, const QRect& area) {
         if (grid_.show)
             grid_.drawGrid(painter, area.topLeft(), area.width(), area.height());

@@ -5,6 +5,7 @@
 #include "studio/objects/checkbox/TCheckBoxObject.h"
 #include "studio/objects/input/TInputField.h"
 #include "studio/objects/led/TLedObject.h"
+#include "studio/objects/numeric/TNumericVariable.h"
 #include "studio/objects/radio/TRadioButtonObject.h"
 #include "studio/objects/slider/TSliderObject.h"
 #include "studio/objects/video/TVideoWindow.h"
@@ -19,6 +20,7 @@ void TStudioKinds::registerAll()
     TCheckBoxObject::registerKind();
     TInputField::registerKind();
     TLineChart::registerKind();
+    TNumericVariable::registerKind();
     TRadioButtonObject::registerKind();
     TSliderObject::registerKind();
 }

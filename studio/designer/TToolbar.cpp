@@ -146,6 +146,12 @@ bool TToolbar::isEnabled(int command) const
     return !enabledQuery_ || enabledQuery_(command);
 }
 
+void TToolbar::setCheckedQuery(std::function<bool(int)> query)
+{
+    checkedQuery_ = std::move(query);
+    update();
+}
+
 int TToolbar::itemAt(QPoint point) const
 {
     for (std::size_t i = 0; i < items_.size(); ++i)
@@ -202,7 +208,8 @@ void TToolbar::paintEvent(QPaintEvent*)
         if (items_[i].command == 0)
             continue;
         const QRect r = rects_[i];
-        const bool sunken = static_cast<int>(i) == pressed_;
+        const bool sunken = static_cast<int>(i) == pressed_ ||
+                            (checkedQuery_ && checkedQuery_(items_[i].command));
         p.setPen(sunken ? QColor(128, 128, 128) : Qt::white);
         p.drawLine(r.topLeft(), r.topRight());
         p.drawLine(r.topLeft(), r.bottomLeft());

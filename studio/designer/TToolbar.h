@@ -30,6 +30,8 @@ public:
     // clipboard changes, and on refreshStates(); an idle toolbar asks and paints nothing.
     void setEnabledQuery(std::function<bool(int command)> query);
     void refreshStates();
+    // Checked buttons (Test run while running) are drawn pressed in.
+    void setCheckedQuery(std::function<bool(int command)> query);
     // The button rectangle of a command (empty when there is none).
     QRect buttonRect(int command) const;
     const TBalloonWindow* balloon() const { return balloon_; }
@@ -58,6 +60,7 @@ private:
     std::function<bool(int)> enabledQuery_;
     std::vector<bool> enabled_;
     bool refreshPending_ = false;
+    std::function<bool(int)> checkedQuery_;
     TBalloonWindow* balloon_ = nullptr;
     QTimer* timer_ = nullptr;
     int pressed_ = -1;

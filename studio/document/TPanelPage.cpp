@@ -1,6 +1,8 @@
 #include "studio/document/TPanelPage.h"
 
 #include "platform/ExecutableMemory.h"
+#include "platform/TickCount.h"
+
 #include "studio/designer/dialogs/TBackgroundDlg.h"
 #include "studio/document/TColor.h"
 #include "studio/designer/dialogs/TPanelPropertiesDlg.h"
@@ -14,8 +16,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QPointer>
 #include <QRegion>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -24,6 +28,8 @@ namespace {
 
 // The system's light grey brush beside and below the page.
 const QColor lightGreyBrush(0xC0, 0xC0, 0xC0);
+
+unsigned sharedBlinkCounter = 0;
 
 std::string cut(const std::string& text, std::size_t max)
 {
@@ -51,6 +57,20 @@ TPanelPage::TPanelPage(QWidget* owner, const std::string& title, int mode)
     if (owner)
         setGeometry(0, ownerTopOffset, owner->width(), std::max(0, owner->height() - ownerTopOffset));
     updateScrollRange();
+
+    lastPulse_ = GetTickCount();
+    tickTimer_ = new QTimer(this);
+    tickTimer_->setInterval(tickInterval);
+    connect(tickTimer_, &QTimer::timeout, this, &TPanelPage::runTick);
+    tickTimer_->start();
+    cycleTimer_ = new QTimer(this);
+    cycleTimer_->setSingleShot(true);
+    connect(cycleTimer_, &QTimer::timeout, this, [this] {
+        // Re-armed first with the current interval, so a script that changes it takes effect.
+        cycleTimer_->start(scriptCycleInterval_);
+        runScriptCycle();
+    });
+    cycleTimer_->start(scriptCycleInterval_);
 }
 
 TPanelPage::~TPanelPage()
@@ -457,6 +477,54 @@ void TPanelPage::setServerForChannel(int channel, IDatabaseServer* server)
         servers_[std::size_t(channel)] = server;
 }
 
+void TPanelPage::setScriptCycleInterval(int milliseconds)
+{
+    if (milliseconds > 0)
+        scriptCycleInterval_ = milliseconds;
+}
+
+unsigned TPanelPage::blinkCounter()
+{
+    return sharedBlinkCounter;
+}
+
+void TPanelPage::runTick()
+{
+    if (dragInProgress_)
+        return;
+    ++sharedBlinkCounter;
+    const WPARAM phase = sharedBlinkCounter & 1;
+    std::vector<QPointer<TPanelObject>> objects(objects_.begin(), objects_.end());
+    for (int channel = 0; channel < channelCount; ++channel) {
+        IDatabaseServer* server = servers_[std::size_t(channel)];
+        for (const QPointer<TPanelObject>& object : objects) {
+            if (!object || std::string_view(object->kindName()) == "Text")
+                continue;
+            object->sendMessage(TWindowMessage::RunTimeTick, (WPARAM(channel) << 16) | phase,
+                                reinterpret_cast<LPARAM>(server));
+        }
+    }
+}
+
+void TPanelPage::runScriptCycle()
+{
+    const std::uint32_t now = GetTickCount();
+    if (now - lastPulse_ >= std::uint32_t(tickInterval)) {
+        lastPulse_ += tickInterval;
+        pulse1Hz_ = true;
+    }
+    // A script or a message box inside a write may delete objects: follow them weakly.
+    std::vector<QPointer<TPanelObject>> objects(objects_.begin(), objects_.end());
+    for (int channel = 0; channel < channelCount; ++channel) {
+        IDatabaseServer* server = servers_[std::size_t(channel)];
+        for (const QPointer<TPanelObject>& object : objects)
+            if (object)
+                object->scriptCycle(channel, server, mode_);
+    }
+    firstScan_ = false;
+    pulse1Hz_ = false;
+}
+
 void TPanelPage::applyControlColors(QWidget* control, ControlClass controlClass) const
 {
     QPalette palette = control->parentWidget() ? control->parentWidget()->palette() : QPalette();
@@ -556,6 +624,10 @@ LRESULT TPanelPage::windowMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case LampTest:
     case ShowVideo:
         relayToObjects(message, wParam, lParam);
+        return 0;
+    case RegisterPolling:
+        if (wParam < WPARAM(channelCount))
+            emit registrationNotice(int(wParam));
         return 0;
     default:
         return TMessageWindow::windowMessage(message, wParam, lParam);

@@ -27,6 +27,7 @@
 class ExecutablePool;
 class QPainter;
 class QScrollBar;
+class QTimer;
 class TPanelObject;
 struct IDatabaseServer;
 
@@ -166,6 +167,20 @@ public:
     IDatabaseServer* serverForChannel(int channel) const;
     void setServerForChannel(int channel, IDatabaseServer* server);
 
+    // --- run cycle: the timers run while the page exists; objects decide what to do per mode
+    static constexpr int tickInterval = 1000;
+    static constexpr int defaultScriptCycleInterval = 100;
+    int scriptCycleInterval() const { return scriptCycleInterval_; }
+    // Takes effect when the running cycle re-arms; values below 1 are ignored.
+    void setScriptCycleInterval(int milliseconds);
+    // The editor sets it while a drag runs, so the second tick does not repaint under it.
+    void setDragInProgress(bool on) { dragInProgress_ = on; }
+    // One run of each timer; the timers call these, tests and benchmarks may too.
+    void runTick();
+    void runScriptCycle();
+    // Shared by all pages.
+    static unsigned blinkCounter();
+
     // --- scroller (units of 10 pixels)
     QPoint scrollPosition() const { return scrollPosition_; }
     QPoint scrollRange() const { return scrollRange_; }
@@ -213,6 +228,8 @@ signals:
     void backgroundChanged();
     void modifiedChanged(bool modified);
     void modeChanged(int mode);
+    // A channel's server posted its registration notice (channel 0 to 7).
+    void registrationNotice(int channel);
 
 protected:
     LRESULT windowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -265,6 +282,11 @@ private:
     bool pulse1Hz_ = false;
     int ledDefaultSize_ = 1;
     std::array<IDatabaseServer*, channelCount> servers_{};
+    int scriptCycleInterval_ = defaultScriptCycleInterval;
+    bool dragInProgress_ = false;
+    std::uint32_t lastPulse_ = 0;
+    QTimer* tickTimer_ = nullptr;
+    QTimer* cycleTimer_ = nullptr;
 
     QPoint scrollPosition_;
     QPoint scrollRange_{164, 148};

@@ -9,13 +9,35 @@
 
 namespace {
 
+// to_chars rounds an exact half to even; halves go away from zero here. An exact half ends in
+// a 5 right after the last kept digit (a double's expansion then stops there), so the value is
+// nudged by one unit in the last place towards the side it rounds to.
+double halfAwayFromZero(double x, std::chars_format format, int precision)
+{
+    constexpr int extra = 25;
+    char buf[512];
+    auto r = std::to_chars(buf, buf + sizeof buf, x, format, precision + extra);
+    if (r.ec != std::errc())
+        return x;
+    std::string s(buf, r.ptr);
+    const auto e = s.find('e');
+    const std::string digits = s.substr(0, e);
+    const auto point = digits.find('.');
+    if (point == std::string::npos)
+        return x;
+    const std::string tail = digits.substr(point + 1 + std::size_t(precision));
+    if (tail.empty() || tail[0] != '5' || tail.find_first_not_of('0', 1) != std::string::npos)
+        return x;
+    return std::nextafter(x, x < 0 ? -INFINITY : INFINITY);
+}
+
 // Mantissa digits (without point) and decimal exponent of x rounded to `digits` significant
 // digits; x must be finite and not zero.
 void scientificDigits(double x, int digits, std::string& mantissa, int& exp10)
 {
     char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific,
-                           digits - 1);
+    const double a = halfAwayFromZero(std::fabs(x), std::chars_format::scientific, digits - 1);
+    auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, digits - 1);
     std::string s(buf, r.ptr);
     auto e = s.find('e');
     mantissa.clear();
@@ -96,6 +118,7 @@ QString TNumberText::fixed(double x, int decimals, bool groups)
     if (std::fabs(x) >= 1e18)
         return general(x, 18);
     char buf[64];
+    x = halfAwayFromZero(x, std::chars_format::fixed, decimals);
     auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
     std::string s(buf, r.ptr);
     QString sign;

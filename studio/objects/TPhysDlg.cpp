@@ -30,7 +30,9 @@ void TPhysDlg::accept()
     const long long low = ui_->minEdit->text().trimmed().toLongLong(&okMin);
     const long long high = ui_->maxEdit->text().trimmed().toLongLong(&okMax);
     const unsigned long long decimals = ui_->decimalsEdit->text().trimmed().toULongLong(&okDecimals);
-    if (!okMin || !okMax || high == low || !okDecimals || decimals >= 4)
+    // Checked on the values the record can hold: 0 / 65536 would otherwise be stored as 0 / 0.
+    const auto fits = [](long long v) { return v >= INT16_MIN && v <= INT16_MAX; };
+    if (!okMin || !okMax || !fits(low) || !fits(high) || high == low || !okDecimals || decimals >= 4)
         return;
     phys_.minimum = static_cast<std::int16_t>(low);
     phys_.maximum = static_cast<std::int16_t>(high);

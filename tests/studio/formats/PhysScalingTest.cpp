@@ -163,17 +163,29 @@ TEST(PhysDialog, OkTakesAllOrNothing)
     dlg.accept();
     EXPECT_EQ(dlg.result(), 0);
     EXPECT_EQ(p.maximum, 100);
-    ui.maxEdit->setText("70000");
+    ui.maxEdit->setText("300");
     ui.decimalsEdit->setText("4");
     dlg.accept();
     EXPECT_EQ(p.maximum, 100);
+    // Values the 16-bit record cannot hold are refused, not cut (0 / 65536 would become 0 / 0).
     ui.decimalsEdit->setText("3");
+    for (const char* max : {"65536", "70000", "32768"}) {
+        ui.maxEdit->setText(max);
+        dlg.accept();
+        EXPECT_EQ(dlg.result(), 0) << max;
+        EXPECT_EQ(p.maximum, 100) << max;
+    }
+    ui.maxEdit->setText("300");
+    ui.minEdit->setText("-32769");
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), 0);
+    EXPECT_EQ(p.minimum, 0);
     ui.minEdit->setText("-20");
     ui.twosComplementBox->setChecked(true);
     dlg.accept();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(p.minimum, -20);
-    EXPECT_EQ(p.maximum, static_cast<std::int16_t>(70000));
+    EXPECT_EQ(p.maximum, 300);
     EXPECT_EQ(p.decimals, 3);
     EXPECT_TRUE(p.twosComplement);
     EXPECT_EQ(p.unit, "");

@@ -156,6 +156,15 @@ TEST(ValueFormatRender, FloatKinds)
         {-1.0f, TNumberFormat::fixed, 0, "-1"},
         {1e20f, TNumberFormat::fixed, 2, "1.00000002004087734E20"},
         {1234567.0f, TNumberFormat::number, 1, "1,234,567.0"},
+        // Exact halves round away from zero, not to even.
+        {2.5f, TNumberFormat::fixed, 0, "3"},
+        {-2.5f, TNumberFormat::fixed, 0, "-3"},
+        {0.125f, TNumberFormat::fixed, 2, "0.13"},
+        {4.5f, TNumberFormat::number, 0, "5"},
+        {0.5f, TNumberFormat::fixed, 0, "1"},
+        {2.4f, TNumberFormat::fixed, 0, "2"},
+        {2.25f, TNumberFormat::general, 2, "2.3"},
+        {1.5f, TNumberFormat::exponent, 0, "2E+00"},
     };
     for (const Case& c : cases) {
         TNumberFormat f;

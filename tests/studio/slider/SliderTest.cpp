@@ -198,6 +198,8 @@ TEST_F(Slider, RealMouseDragWrites)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shared->page));
     shared->startPolling();
     QSlider* bar = slider->trackbar();
+    // The page's script cycle keeps the trackbar disabled until its register has been read.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isEnabled(); }, 5000));
     bar->setValue(0);
     QStyleOptionSlider option;
     option.initFrom(bar);
