@@ -1,5 +1,7 @@
 #include "studio/designer/TStudioKinds.h"
 
+#include "studio/objects/frame/TFrameObject.h"
+#include "studio/objects/image/TImageObject.h"
 #include "studio/objects/video/TVideoWindow.h"
 #include "studio/objects/text/TTextObject.h"
 
@@ -7,4 +9,6 @@ void TStudioKinds::registerAll()
 {
     TTextObject::registerKinds();
     TVideoWindow::registerKind();
+    TImageObject::registerKind();
+    TFrameObject::registerKind();
 }

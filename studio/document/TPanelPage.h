@@ -18,11 +18,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class QPainter;
 class QScrollBar;
+class TImageRenderer;
 class TPanelObject;
 struct IDatabaseServer;
 
@@ -160,7 +162,16 @@ public:
     // Pixel offset of the page origin from the window origin (zero or negative).
     QPoint pageOrigin() const { return -scrollPosition_ * scrollUnit; }
 
-    // --- painting hooks for the image and editing code
+    // --- keys in test run: a key-down (0x100) or key-up (0x101) of a virtual key with its
+    // message flags (bit 30 set on an auto-repeat) goes to every Button; nothing outside test run
+    static constexpr UINT keyDownMessage = 0x0100;
+    static constexpr UINT keyUpMessage = 0x0101;
+    void passKeyToButtons(UINT message, WPARAM virtualKey, LPARAM keyFlags, bool shiftHeld);
+    // Whether Shift was held for the key being passed on.
+    bool keyShiftHeld() const { return keyShiftHeld_; }
+
+    // --- painting hooks for the image and editing code; without a background image hook the
+    // page draws its background image itself
     using PaintHook = std::function<void(QPainter&, const QRect& pageArea)>;
     void setBackgroundImagePainter(PaintHook hook);
     void setGridPainter(PaintHook hook);
@@ -210,6 +221,7 @@ private:
     void layoutScrollBars();
     void moveObjectsBy(QPoint delta);
     void relayToObjects(UINT message, WPARAM wParam, LPARAM lParam);
+    void drawBackgroundImage(QPainter& painter, const QRect& pageArea);
     QPoint toPagePoint(QPoint windowPoint) const;
 
     int pageWidth_ = newPageWidth;
@@ -247,6 +259,9 @@ private:
     QScrollBar* horizontalBar_ = nullptr;
     QScrollBar* verticalBar_ = nullptr;
 
+    bool keyShiftHeld_ = false;
+    std::unique_ptr<TImageRenderer> backgroundRenderer_;
+    std::string backgroundRendererFile_;
     PaintHook backgroundImagePainter_;
     PaintHook gridPainter_;
     PaintHook handlesPainter_;
