@@ -1,5 +1,6 @@
 #include "studio/designer/TStudioKinds.h"
 
+#include "studio/objects/button/TButtonObject.h"
 #include "studio/objects/frame/TFrameObject.h"
 #include "studio/objects/image/TImageObject.h"
 #include "studio/objects/video/TVideoWindow.h"
@@ -11,4 +12,5 @@ void TStudioKinds::registerAll()
     TVideoWindow::registerKind();
     TImageObject::registerKind();
     TFrameObject::registerKind();
+    TButtonObject::registerKind();
 }
