@@ -6,10 +6,43 @@
 #include <QPainter>
 #include <QtEndian>
 
+namespace {
+
+constexpr std::size_t metaHeaderSize = 18;
+const unsigned char endRecord[6] = {3, 0, 0, 0, 0, 0};
+
+}  // namespace
+
+bool TMetafileRenderer::playRecords(const std::vector<unsigned char>& bytes, std::size_t headerEnd,
+                                    const std::vector<std::size_t>& recordEnds, std::size_t count)
+{
+    const std::size_t end = count == 0 ? headerEnd : recordEnds[count - 1];
+    std::vector<unsigned char> prefix(bytes.begin(), bytes.begin() + std::ptrdiff_t(end));
+    prefix.insert(prefix.end(), std::begin(endRecord), std::end(endRecord));
+    // The standard header states the file's size in words.
+    const std::size_t meta = headerEnd - metaHeaderSize;
+    qToLittleEndian<std::uint32_t>(std::uint32_t((prefix.size() - meta) / 2), prefix.data() + meta + 6);
+    QPicture picture;
+    QRectF bounds;
+    bool played = false;
+    {
+        QPainter painter(&picture);
+        played = TMetafileDevice::play(prefix, painter, bounds);
+    }
+    if (!played)
+        return false;
+    picture_ = picture;
+    bounds_ = bounds;
+    return true;
+}
+
 bool TMetafileRenderer::loadBytes(std::vector<unsigned char> bytes)
 {
     width_ = height_ = 0;
+    std::size_t headerEnd = 0;
+    int pointsWide = 0, pointsHigh = 0;
     if (bytes.size() >= placeableHeaderSize && qFromLittleEndian<std::uint32_t>(bytes.data()) == placeableKey) {
+        headerEnd = placeableHeaderSize;
         const unsigned char* h = bytes.data();
         const int left = qFromLittleEndian<std::int16_t>(h + 6);
         const int top = qFromLittleEndian<std::int16_t>(h + 8);
@@ -20,21 +53,47 @@ bool TMetafileRenderer::loadBytes(std::vector<unsigned char> bytes)
         if (unitsPerInch != 0) {
             width_ = (right - left) * 25400 / unitsPerInch;
             height_ = (bottom - top) * 25400 / unitsPerInch;
+            // The decoder draws a placeable file in points.
+            pointsWide = (right - left) * 72 / unitsPerInch;
+            pointsHigh = (bottom - top) * 72 / unitsPerInch;
         }
     }
-    QPicture picture;
-    QRectF bounds;
-    bool played = false;
-    {
-        QPainter painter(&picture);
-        played = TMetafileDevice::play(bytes, painter, bounds);
+    // Record framing only: every record that fits the file, up to the end record. A record that
+    // does not fit ends the picture there.
+    if (bytes.size() < headerEnd + metaHeaderSize)
+        return false;
+    const std::size_t headerWords = qFromLittleEndian<std::uint16_t>(bytes.data() + headerEnd + 2);
+    headerEnd += std::max<std::size_t>(metaHeaderSize, headerWords * 2);
+    std::vector<std::size_t> recordEnds;
+    for (std::size_t pos = headerEnd; pos + 6 <= bytes.size();) {
+        const std::uint64_t size = qFromLittleEndian<std::uint32_t>(bytes.data() + pos);
+        const std::uint16_t function = qFromLittleEndian<std::uint16_t>(bytes.data() + pos + 4);
+        if (function == 0 || size < 3 || pos + size * 2 > bytes.size())
+            break;
+        pos += std::size_t(size) * 2;
+        recordEnds.push_back(pos);
+    }
+    if (headerEnd > bytes.size())
+        return false;
+    bool played = playRecords(bytes, headerEnd, recordEnds, recordEnds.size());
+    if (!played && !recordEnds.empty()) {
+        // The decoder refused a record: keep the longest run of records it accepts.
+        std::size_t good = 0, bad = recordEnds.size();
+        while (bad - good > 1) {
+            const std::size_t mid = good + (bad - good) / 2;
+            if (playRecords(bytes, headerEnd, recordEnds, mid))
+                good = mid;
+            else
+                bad = mid;
+        }
+        played = good > 0 && playRecords(bytes, headerEnd, recordEnds, good);
     }
     if (!played) {
         width_ = height_ = 0;
         return false;
     }
-    picture_ = picture;
-    bounds_ = bounds;
+    if (pointsWide > 0 && pointsHigh > 0)
+        bounds_ = QRectF(0, 0, pointsWide, pointsHigh);
     loaded_ = true;
     return true;
 }

@@ -33,6 +33,10 @@ public:
     bool loadBytes(std::vector<unsigned char> bytes);
 
 private:
+    // Plays the header and the first count records; false when the decoder refuses them.
+    bool playRecords(const std::vector<unsigned char>& bytes, std::size_t headerEnd,
+                     const std::vector<std::size_t>& recordEnds, std::size_t count);
+
     QPicture picture_;
     QRectF bounds_;
     bool loaded_ = false;
