@@ -1,11 +1,20 @@
 #include "studio/objects/picture/TBitmapRenderer.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 
 QImage TBitmapRenderer::decode(const QString& fileName)
 {
-    QImageReader reader(fileName);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return decode(file);
+}
+
+QImage TBitmapRenderer::decode(QIODevice& device)
+{
+    QImageReader reader(&device);
     // The decoder refuses any allocation past this, also for formats without a size header.
     reader.setAllocationLimit(int(maxPixels * 4 / (1024 * 1024)) + 1);
     const QSize declared = reader.size();

@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+class QIODevice;
+
 class TBitmapRenderer : public TImageRenderer {
 public:
     static constexpr std::uint16_t streamTag = 163;
@@ -22,6 +24,7 @@ public:
 
     // The decoded picture of a file, premultiplied ARGB; null when missing, unreadable or too large.
     static QImage decode(const QString& fileName);
+    static QImage decode(QIODevice& device);
 
 private:
     QImage image_;

@@ -57,6 +57,10 @@ protected:
         o.port = peer->port();
         channel = new PlcServerChannel(o);
         ASSERT_TRUE(channel->ready());
+        // Writes need a connected driver: one polled value shows that it is.
+        (*channel)->pollAddIntegerVariable(holding, 0, 0, 0);
+        (*channel)->pollStart();
+        ASSERT_TRUE(PlcServerChannel::waitUntil([] { return channel->validInt16(holding, 0, 0); }));
     }
 
     static void TearDownTestSuite()
