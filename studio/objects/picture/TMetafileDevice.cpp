@@ -61,9 +61,10 @@ QPen penOf(wmfDC* dc)
         return Qt::NoPen;
     QPen result(colour(pen->lopnColor));
     const double width = std::max(pen->width, pen->height);
-    // A zero width is the thinnest line the device has.
-    result.setWidthF(width > 0 ? width : 0);
-    result.setCosmetic(width <= 0);
+    // A zero width is the thinnest line the device has; nonsense widths draw that too.
+    const bool usable = std::isfinite(width) && width > 0 && width < 1e6;
+    result.setWidthF(usable ? width : 0);
+    result.setCosmetic(!usable);
     switch (WMF_PEN_STYLE(pen)) {
     case PS_DASH: result.setStyle(Qt::DashLine); break;
     case PS_DOT: result.setStyle(Qt::DotLine); break;
@@ -129,8 +130,18 @@ double angleOf(const wmfD_Coord& c)
 
 enum class ArcKind { Arc, Pie, Chord };
 
+bool finite(const wmfDrawArc_t* arc)
+{
+    for (const wmfD_Coord& c : {arc->TL, arc->BR, arc->start, arc->end})
+        if (!std::isfinite(c.x) || !std::isfinite(c.y))
+            return false;
+    return true;
+}
+
 void drawArc(wmfAPI* api, wmfDrawArc_t* arc, ArcKind kind)
 {
+    if (!finite(arc))
+        return;
     QPainter& p = painterOf(api);
     const QRectF r = box(arc->TL, arc->BR);
     double start = angleOf(arc->start);
@@ -178,6 +189,8 @@ void drawArcOnly(wmfAPI* api, wmfDrawArc_t* arc) { drawArc(api, arc, ArcKind::Ar
 
 void drawEllipse(wmfAPI* api, wmfDrawArc_t* arc)
 {
+    if (!finite(arc))
+        return;
     QPainter& p = painterOf(api);
     useDc(api, arc->dc, true);
     p.drawEllipse(box(arc->TL, arc->BR));
@@ -271,8 +284,10 @@ void bmpRead(wmfAPI* api, wmfBMP_Read_t* read)
     std::uint32_t colours = read->length >= 36 ? qFromLittleEndian<std::uint32_t>(read->buffer + 32) : 0;
     if (colours == 0 && bitCount <= 8)
         colours = 1u << bitCount;
-    qToLittleEndian<std::uint32_t>(14 + std::min<std::uint32_t>(headerSize, 1024) + 4 * std::min<std::uint32_t>(colours, 256),
-                                   file.data() + 10);
+    const std::uint32_t bitsOffset = 14 + std::min<std::uint32_t>(headerSize, 1024) + 4 * std::min<std::uint32_t>(colours, 256);
+    if (bitsOffset >= 14 + std::uint64_t(read->length))
+        return;
+    qToLittleEndian<std::uint32_t>(bitsOffset, file.data() + 10);
     file.append(reinterpret_cast<const char*>(read->buffer), int(read->length));
     QBuffer buffer(&file);
     QImageReader reader(&buffer, "BMP");

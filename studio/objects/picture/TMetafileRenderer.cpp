@@ -19,9 +19,15 @@ bool TMetafileRenderer::playRecords(const std::vector<unsigned char>& bytes, std
     const std::size_t end = count == 0 ? headerEnd : recordEnds[count - 1];
     std::vector<unsigned char> prefix(bytes.begin(), bytes.begin() + std::ptrdiff_t(end));
     prefix.insert(prefix.end(), std::begin(endRecord), std::end(endRecord));
-    // The standard header states the file's size in words.
+    // The standard header states the file's size and its largest record in words; the decoder
+    // allocates by them, so they are set to what the records really are.
     const std::size_t meta = headerEnd - metaHeaderSize;
+    std::uint32_t largest = 3;
+    for (std::size_t i = 0, start = headerEnd; i < count; start = recordEnds[i], ++i)
+        largest = std::max<std::uint32_t>(largest, std::uint32_t((recordEnds[i] - start) / 2));
+    qToLittleEndian<std::uint16_t>(std::uint16_t(metaHeaderSize / 2), prefix.data() + meta + 2);
     qToLittleEndian<std::uint32_t>(std::uint32_t((prefix.size() - meta) / 2), prefix.data() + meta + 6);
+    qToLittleEndian<std::uint32_t>(largest, prefix.data() + meta + 12);
     QPicture picture;
     QRectF bounds;
     bool played = false;
@@ -62,8 +68,7 @@ bool TMetafileRenderer::loadBytes(std::vector<unsigned char> bytes)
     // does not fit ends the picture there.
     if (bytes.size() < headerEnd + metaHeaderSize)
         return false;
-    const std::size_t headerWords = qFromLittleEndian<std::uint16_t>(bytes.data() + headerEnd + 2);
-    headerEnd += std::max<std::size_t>(metaHeaderSize, headerWords * 2);
+    headerEnd += metaHeaderSize;
     std::vector<std::size_t> recordEnds;
     for (std::size_t pos = headerEnd; pos + 6 <= bytes.size();) {
         const std::uint64_t size = qFromLittleEndian<std::uint32_t>(bytes.data() + pos);
