@@ -114,7 +114,7 @@ TButtonWndDlg::TButtonWndDlg(TButtonObject& object, QWidget* parent)
     };
     showDeviceId();
     connect(ui_->scriptEdit, &QPlainTextEdit::textChanged, this, showDeviceId);
-    ui_->addressFormatLabel->setText(QStringLiteral("Address format: ") +
+    ui_->addressFormatLabel->setText(QStringLiteral("Address format:") +
                                      QString::fromLatin1(TAddressFormat::ledButtonLabelName(pageFormat_)));
     connect(ui_->okButton, &QPushButton::clicked, this, &TButtonWndDlg::accept);
     connect(ui_->cancelButton, &QPushButton::clicked, this, &TButtonWndDlg::reject);

@@ -4,11 +4,13 @@
 #include "ModbusPeerProcess.h"
 #include "PlcServerChannel.h"
 
+#include "studio/designer/TDesignerWindow.h"
 #include "studio/document/TScriptedInteraction.h"
 #include "studio/objects/button/TButtonActions.h"
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -263,6 +265,32 @@ TEST_F(ButtonActions, FunctionKeyPressesOnceWhileHeldAndNotWithShift)
     t.page->setMode(TPanelPage::TestRunMode);
     t.page->passKeyToButtons(TPanelPage::keyUpMessage, 0x74, LPARAM(0xC0000001), false);
     expectOnlyWrite(before, "5 1 20 0");
+}
+
+TEST_F(ButtonActions, FunctionKeysOfTheWindowReachTheButtonsOfItsRunningPage)
+{
+    QTemporaryDir dir;
+    TDesignerWindow window({}, dir.filePath("s.ini").toStdString());
+    TPanelPage* page = window.page();
+    ASSERT_TRUE(page);
+    TButtonFields f = bitFields(SetFlagMomentary, 41);
+    f.functionKey = 0x70 + 4;  // F5
+    auto* b = new TButtonObject(page, 10, 10);
+    b->setFields(f);
+    page->setServerForChannel(0, server);
+    page->setMode(TPanelPage::TestRunMode);
+    std::size_t before = peer->writes().size();
+    QTest::keyPress(&window, Qt::Key_F5);
+    expectOnlyWrite(before, "5 1 41 1");
+    before = peer->writes().size();
+    QTest::keyRelease(&window, Qt::Key_F5);
+    expectOnlyWrite(before, "5 1 41 0");
+    before = peer->writes().size();
+    QTest::keyPress(&window, Qt::Key_F5, Qt::ShiftModifier);
+    QTest::keyRelease(&window, Qt::Key_F5, Qt::ShiftModifier);
+    expectOnlyWrite(before, "5 1 41 0");
+    page->setMode(TPanelPage::DesignerMode);
+    page->setServerForChannel(0, nullptr);
 }
 
 TEST_F(ButtonActions, LampTestAndShowVideoReachEveryObject)
