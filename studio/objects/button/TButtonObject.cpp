@@ -70,6 +70,15 @@ void describe(const TPanelObject& object, TKindRegistry::Fields& out)
 TButtonObject::TButtonObject(TPanelPage* page) : TPanelObject(page)
 {
     setFocusPolicy(Qt::StrongFocus);
+    // A lamp lit by the last run is not a state the designer knows.
+    if (page)
+        connect(page, &TPanelPage::modeChanged, this, [this](int mode) {
+            if (mode != TPanelPage::TestRunMode) {
+                activated_ = false;
+                pressed_ = false;
+                update();
+            }
+        });
 }
 
 TButtonObject::TButtonObject(TPanelPage* page, int x, int y) : TButtonObject(page)

@@ -364,6 +364,10 @@ TEST_F(ButtonActions, LampFollowsItsBitAndInvert)
     EXPECT_TRUE(lit->isActivated());
     lit->scriptCycle(0, nullptr, TPanelPage::TestRunMode);
     EXPECT_FALSE(lit->isActivated());  // without a server the lamp goes dark
+    // Back in the designer no lamp shows the last run's state.
+    inverted->scriptCycle(0, server, TPanelPage::TestRunMode);
+    t.page->setMode(TPanelPage::DesignerMode);
+    EXPECT_FALSE(inverted->isActivated());
 }
 
 }  // namespace
