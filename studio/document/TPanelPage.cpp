@@ -11,7 +11,6 @@
 #include "studio/objects/picture/TImageRenderer.h"
 
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -459,10 +458,7 @@ void TPanelPage::paintEvent(QPaintEvent*)
 void TPanelPage::drawBackgroundImage(QPainter& painter, const QRect& pageArea)
 {
     // The background's files lie beside the page file.
-    std::string folder;
-    if (!fileName_.empty())
-        folder = QFileInfo(QString::fromLocal8Bit(fileName_.c_str())).absolutePath().toLocal8Bit().toStdString();
-    const std::string file = TImageRenderer::resolve(backgroundImage_, folder, true);
+    const std::string file = TImageRenderer::resolve(backgroundImage_, TImageRenderer::folderOf(fileName_), true);
     if (!backgroundRenderer_ || backgroundRendererFile_ != file) {
         backgroundRenderer_ = TImageRenderer::forFile(file);
         backgroundRendererFile_ = file;

@@ -10,6 +10,7 @@
 #include "studio/document/TPanelStream.h"
 #include "studio/document/TWindowMessage.h"
 #include "studio/objects/TInsertRegistry.h"
+#include "studio/objects/TScriptDirectives.h"
 #include "studio/objects/button/TButtonActions.h"
 #include "studio/objects/button/TButtonSnapshot.h"
 #include "studio/objects/button/TButtonWndDlg.h"
@@ -17,7 +18,6 @@
 #include "studio/objects/picture/TBitmapRenderer.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -111,26 +111,9 @@ void TButtonObject::registerKind()
     });
 }
 
-int TButtonObject::registerOffsetOf(const std::string& script)
+int TButtonObject::registerOffset() const
 {
-    constexpr std::string_view key = "$registerOffset=\"";
-    const auto start = script.find(key);
-    if (start == std::string::npos)
-        return 0;
-    const auto first = start + key.size();
-    const auto end = script.find("\";", first);
-    if (end == std::string::npos || end == first)
-        return 0;
-    long value = 0;
-    for (auto i = first; i < end; ++i) {
-        const char c = script[i];
-        if (c < '0' || c > '9')
-            return 0;
-        value = value * 10 + (c - '0');
-        if (value > 65535)
-            return 0;
-    }
-    return int(value);
+    return TScriptDirectives::registerOffset(script());
 }
 
 // --- record
@@ -310,10 +293,7 @@ QFont TButtonObject::buttonFont() const
 
 std::string TButtonObject::resolveImage(const std::string& name) const
 {
-    std::string folder;
-    if (page() && !page()->fileName().empty())
-        folder = QFileInfo(QString::fromLocal8Bit(page()->fileName().c_str())).absolutePath().toLocal8Bit().toStdString();
-    return TImageRenderer::resolve(name, folder);
+    return TImageRenderer::resolve(name, TImageRenderer::folderOf(page() ? page()->fileName() : std::string()));
 }
 
 // --- operations

@@ -56,15 +56,14 @@ public:
     ~TButtonObject() override;
 
     static void registerKind();
-    // "$registerOffset=" with a quoted number 0 to 65535 and ";"; 0 when absent or out of range.
-    static int registerOffsetOf(const std::string& script);
 
     const TButtonFields& fields() const { return fields_; }
     // Takes every field: the window style follows the flags, the image cache is emptied, repaint.
     void setFields(const TButtonFields& fields);
     // The images are decoded again at the next draw.
     void clearImageCache();
-    int registerOffset() const { return registerOffsetOf(script()); }
+    // From the script's registerOffset directive.
+    int registerOffset() const;
 
     // Run-time state.
     bool isActivated() const { return activated_; }

@@ -9,7 +9,6 @@
 #include "studio/objects/image/TImageSnapshot.h"
 #include "studio/objects/picture/TBitmapRenderer.h"
 
-#include <QFileInfo>
 #include <QPainter>
 
 namespace {
@@ -92,10 +91,7 @@ void TImageObject::setShowFrame(bool show)
 
 std::string TImageObject::resolvedFileName() const
 {
-    std::string folder;
-    if (page() && !page()->fileName().empty())
-        folder = QFileInfo(QString::fromLocal8Bit(page()->fileName().c_str())).absolutePath().toLocal8Bit().toStdString();
-    return TImageRenderer::resolve(fileName_, folder);
+    return TImageRenderer::resolve(fileName_, TImageRenderer::folderOf(page() ? page()->fileName() : std::string()));
 }
 
 void TImageObject::writeRecord(TPanelStream& s) const

@@ -33,3 +33,10 @@ std::string TImageRenderer::resolve(const std::string& fileName, const std::stri
     const QString beside = QDir(QString::fromLocal8Bit(pageFolder.c_str())).filePath(name);
     return QFileInfo::exists(beside) ? beside.toLocal8Bit().toStdString() : fileName;
 }
+
+std::string TImageRenderer::folderOf(const std::string& pageFileName)
+{
+    if (pageFileName.empty())
+        return {};
+    return QFileInfo(QString::fromLocal8Bit(pageFileName.c_str())).absolutePath().toLocal8Bit().toStdString();
+}

@@ -32,4 +32,6 @@ public:
     // it, the page's folder first when pageFolderFirst is set.
     static std::string resolve(const std::string& fileName, const std::string& pageFolder,
                                bool pageFolderFirst = false);
+    // The folder of a page file; empty for a page without a file.
+    static std::string folderOf(const std::string& pageFileName);
 };

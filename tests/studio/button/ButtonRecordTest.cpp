@@ -1,6 +1,7 @@
 // The Button's record: every field written back byte for byte, the datablock split over the
 // flags and the kind byte, optional parts that a file leaves out, and foreign counts.
 #include "ButtonTestPage.h"
+#include "ObjectRecords.h"
 
 #include "studio/document/TKindRegistry.h"
 #include "studio/document/TPanelStream.h"
@@ -14,13 +15,6 @@ namespace {
 
 using namespace TButtonActions;
 
-std::vector<std::uint8_t> recordOf(const TPanelObject& object)
-{
-    TPanelStream s;
-    TKindRegistry::instance().writeEntry(s, &object);
-    return s.bytes();
-}
-
 std::uint32_t u32At(const std::vector<std::uint8_t>& b, std::size_t at)
 {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
@@ -30,9 +24,7 @@ class ButtonRecord : public testing::Test {
 protected:
     std::unique_ptr<TButtonObject> readBack(const std::vector<std::uint8_t>& bytes)
     {
-        TPanelStream s(bytes);
-        return std::unique_ptr<TButtonObject>(
-            static_cast<TButtonObject*>(TKindRegistry::instance().readEntry(s, t.page)));
+        return std::unique_ptr<TButtonObject>(static_cast<TButtonObject*>(readEntry(bytes, t.page)));
     }
 
     ButtonTestPage t;

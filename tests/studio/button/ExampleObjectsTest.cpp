@@ -4,6 +4,7 @@
 #include "ButtonTestPage.h"
 #include "PlcServerChannel.h"
 #include "PlcSimTcpServer.h"
+#include "TestPictures.h"
 #include "comli/ComliSlave.h"
 
 #include "studio/designer/TDesignerWindow.h"
@@ -21,7 +22,6 @@
 #include <QPainterPath>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -36,65 +36,25 @@ QString exampleFile()
     return qEnvironmentVariable("HMIKORVO_TEST_SOURCE_DIR") + QStringLiteral("/examples/objects.vtn");
 }
 
-void put16(QByteArray& out, int v)
-{
-    char b[2];
-    qToLittleEndian(std::uint16_t(v), b);
-    out.append(b, 2);
-}
-
-void put32(QByteArray& out, std::uint32_t v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    out.append(b, 4);
-}
-
-void record(QByteArray& body, int function, std::initializer_list<int> params)
-{
-    put32(body, std::uint32_t(3 + params.size()));
-    put16(body, function);
-    for (int p : params)
-        put16(body, p);
-}
-
 // A 2 x 1 inch drawing: a sky, a sun and a roof, in 1440 units per inch.
 QByteArray drawing()
 {
-    QByteArray body;
-    record(body, 0x020B, {0, 0});          // window origin
-    record(body, 0x020C, {1440, 2880});    // window extent
-    record(body, 0x02FA, {5, 0, 0, 0, 0}); // null pen (object 0)
-    record(body, 0x012D, {0});
-    record(body, 0x02FC, {0, 0xD0A0, 0x00F0, 0});  // sky brush 0xF0D0A0 (object 1)
-    record(body, 0x012D, {1});
-    record(body, 0x041B, {1440, 2880, 0, 0});
-    record(body, 0x02FC, {0, 0xD0FF, 0x0000, 0});  // sun (object 2)
-    record(body, 0x012D, {2});
-    record(body, 0x0418, {700, 2600, 200, 2100});  // ellipse
-    record(body, 0x02FC, {0, 0x2080, 0x0020, 0});  // roof (object 3)
-    record(body, 0x012D, {3});
-    record(body, 0x0324, {3, 300, 1300, 1100, 700, 1900, 1300});  // polygon of three points
-    put32(body, 3);
-    put16(body, 0);
-    QByteArray head;
-    put32(head, 0x9AC6CDD7);
-    put16(head, 0);
-    for (int v : {0, 0, 2880, 1440, 1440})
-        put16(head, v);
-    put32(head, 0);
-    std::uint16_t checksum = 0;
-    for (int i = 0; i < 20; i += 2)
-        checksum ^= qFromLittleEndian<std::uint16_t>(head.constData() + i);
-    put16(head, checksum);
-    QByteArray meta;
-    for (int v : {1, 9, 0x0300})
-        put16(meta, v);
-    put32(meta, std::uint32_t((18 + body.size()) / 2));
-    put16(meta, 4);
-    put32(meta, 10);
-    put16(meta, 0);
-    return head + meta + body;
+    using namespace TestPictures;
+    return metafile(0, 0, 2880, 1440, 1440,
+                    {setWindowOrg(0, 0), setWindowExt(2880, 1440), nullPen(), selectObject(0),
+                     solidBrush(QColor(0xA0, 0xD0, 0xF0)), selectObject(1), rectangle(0, 0, 2880, 1440),
+                     solidBrush(QColor(0xFF, 0xD0, 0x00)), selectObject(2), Record{0x0418, {700, 2600, 200, 2100}},
+                     solidBrush(QColor(0x80, 0x20, 0x20)), selectObject(3),
+                     Record{0x0324, {3, 300, 1300, 1100, 700, 1900, 1300}}});
+}
+
+TButtonObject* addButton(TPanelPage* page, const char* name, QRect rect, const TButtonFields& fields)
+{
+    auto* button = new TButtonObject(page, rect.x(), rect.y());
+    button->setName(name);
+    button->setPageRect(rect);
+    button->setFields(fields);
+    return button;
 }
 
 QImage logo()
@@ -176,10 +136,7 @@ void buildExample(TPanelPage* page, const QString& folder)
     plain.reg = 10;
     plain.value = 42;
     plain.functionKey = 0x71;
-    auto* b1 = new TButtonObject(page, 16, 140);
-    b1->setName("setRegister");
-    b1->setPageRect(QRect(16, 140, 140, 50));
-    b1->setFields(plain);
+    addButton(page, "setRegister", QRect(16, 140, 140, 50), plain);
 
     TButtonFields lighted;
     lighted.text = "Toggle M10";
@@ -190,10 +147,7 @@ void buildExample(TPanelPage* page, const QString& folder)
     lighted.lampBit = 8;
     lighted.lampColour = 3;         // Lime
     lighted.backgroundColour = 14;  // Silver
-    auto* b2 = new TButtonObject(page, 172, 140);
-    b2->setName("toggle");
-    b2->setPageRect(QRect(172, 140, 140, 50));
-    b2->setFields(lighted);
+    addButton(page, "toggle", QRect(172, 140, 140, 50), lighted);
 
     TButtonFields image;
     image.text = "Hold M11";
@@ -206,10 +160,7 @@ void buildExample(TPanelPage* page, const QString& folder)
     image.imageFiles[3] = "objects-lit.png";
     image.imageFiles[4] = "objects-lit-down.png";
     image.activation[0] = TButtonFields::Activation{0, 0, std::uint16_t(PLC_AREA_MEMORY), 9, 0};
-    auto* b3 = new TButtonObject(page, 16, 210);
-    b3->setName("hold");
-    b3->setPageRect(QRect(16, 210, 140, 50));
-    b3->setFields(image);
+    addButton(page, "hold", QRect(16, 210, 140, 50), image);
 }
 
 class ExampleObjects : public testing::Test {

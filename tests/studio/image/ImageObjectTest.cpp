@@ -1,5 +1,6 @@
 // Image and Frame objects: records, copies without names, drawing in the designer and at run
 // time over the page, the Image dialog, and the page's background image.
+#include "ObjectRecords.h"
 #include "TestPictures.h"
 
 #include "studio/designer/TStudioKinds.h"
@@ -30,19 +31,6 @@
 namespace {
 
 using namespace TestPictures;
-
-std::vector<std::uint8_t> recordOf(const TPanelObject& object)
-{
-    TPanelStream s;
-    TKindRegistry::instance().writeEntry(s, &object);
-    return s.bytes();
-}
-
-TPanelObject* readBack(const std::vector<std::uint8_t>& bytes, TPanelPage* page)
-{
-    TPanelStream s(bytes);
-    return TKindRegistry::instance().readEntry(s, page);
-}
 
 QColor at(const QImage& image, int x, int y)
 {
@@ -107,7 +95,7 @@ TEST_F(ImageObjects, RecordsAreWrittenBackByteForByte)
     frame->setName("kept");
     for (TPanelObject* original : {static_cast<TPanelObject*>(image), static_cast<TPanelObject*>(frame)}) {
         const auto bytes = recordOf(*original);
-        std::unique_ptr<TPanelObject> copy(readBack(bytes, page));
+        std::unique_ptr<TPanelObject> copy(readEntry(bytes, page));
         ASSERT_TRUE(copy) << original->kindName();
         EXPECT_EQ(recordOf(*copy), bytes) << original->kindName();
     }
@@ -116,7 +104,7 @@ TEST_F(ImageObjects, RecordsAreWrittenBackByteForByte)
     EXPECT_EQ(bytes[0] | bytes[1] << 8, 305);
     EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 2, bytes.begin() + 6), std::vector<std::uint8_t>(4, 0));
     EXPECT_EQ(std::vector<std::uint8_t>(bytes.end() - 2, bytes.end()), (std::vector<std::uint8_t>{0, 1}));
-    std::unique_ptr<TPanelObject> frameCopy(readBack(recordOf(*frame), page));
+    std::unique_ptr<TPanelObject> frameCopy(readEntry(recordOf(*frame), page));
     EXPECT_EQ(frameCopy->name(), "kept");  // a name from a file stays
     EXPECT_EQ(static_cast<TFrameObject&>(*frameCopy).settings(), settings);
     EXPECT_EQ(static_cast<TFrameObject&>(*frameCopy).reserved(), 7);

@@ -107,31 +107,32 @@ TEST_F(Renderers, TargetOfANarrowRectangleIsLimitedByItsHeight)
     EXPECT_EQ(renderer.targetRect(TImageRenderer::drawStretch, QRect(0, 0, 300, 100)), QRect(0, 0, 300, 100));
 }
 
-TEST_F(Renderers, PlaceableFrameNotTheDrawingDecidesTheScale)
+TEST_F(Renderers, PlaceableFrameDecidesTheScaleAndABrokenRecordEndsThePicture)
 {
-    // The drawing covers the left half of the frame only.
-    const QByteArray bytes = metafile(0, 0, 2000, 1000, 1000,
-                                      {setWindowOrg(0, 0), setWindowExt(2000, 1000), nullPen(), selectObject(0),
-                                       solidBrush(Qt::red), selectObject(1), rectangle(0, 0, 1000, 1000)});
-    TMetafileRenderer renderer;
-    const QImage image = drawn(renderer, file("half.wmf", bytes), TImageRenderer::drawStretch, QRect(0, 0, 200, 100),
-                               200, 100);
-    EXPECT_EQ(at(image, 50, 50), QColor(Qt::red));
-    EXPECT_EQ(at(image, 150, 50), QColor(Qt::white));
-}
-
-TEST_F(Renderers, MetafileWithABrokenRecordKeepsWhatCameBefore)
-{
-    const QByteArray bytes = metafile(0, 0, 2000, 1000, 1000,
-                                      {setWindowOrg(0, 0), setWindowExt(2000, 1000), nullPen(), selectObject(0),
-                                       solidBrush(Qt::red), selectObject(1), rectangle(0, 0, 1000, 1000),
-                                       rawRecord(0x7FFFFFFF, 0x041B)},
-                                      false);
-    TMetafileRenderer renderer;
-    const QImage image = drawn(renderer, file("broken.wmf", bytes), TImageRenderer::drawStretch, QRect(0, 0, 200, 100),
-                               200, 100);
-    EXPECT_EQ(at(image, 50, 50), QColor(Qt::red));
-    EXPECT_EQ(at(image, 150, 50), QColor(Qt::white));
+    // Red over the left half of a 2000 x 1000 frame, then blue over the right half.
+    const auto records = [](bool brokenBetween) {
+        std::initializer_list<Record> before = {setWindowOrg(0, 0), setWindowExt(2000, 1000), nullPen(), selectObject(0),
+                                                solidBrush(Qt::red), selectObject(1), rectangle(0, 0, 1000, 1000)};
+        std::vector<Record> all(before);
+        if (brokenBetween)
+            all.push_back(rawRecord(0x7FFFFFFF, 0x041B));
+        for (const Record& r : {solidBrush(Qt::blue), selectObject(2), rectangle(1000, 0, 2000, 500)})
+            all.push_back(r);
+        return all;
+    };
+    struct Case {
+        const char* name;
+        bool broken;
+        QColor right;  // at the top of the right half
+    } cases[] = {{"whole.wmf", false, Qt::blue}, {"broken.wmf", true, Qt::white}};
+    for (const Case& c : cases) {
+        TMetafileRenderer renderer;
+        const QImage image = drawn(renderer, file(c.name, metafile(0, 0, 2000, 1000, 1000, records(c.broken))),
+                                   TImageRenderer::drawStretch, QRect(0, 0, 200, 100), 200, 100);
+        EXPECT_EQ(at(image, 50, 50), QColor(Qt::red)) << c.name;
+        EXPECT_EQ(at(image, 150, 20), c.right) << c.name;
+        EXPECT_EQ(at(image, 150, 80), QColor(Qt::white)) << c.name;
+    }
 }
 
 TEST_F(Renderers, UnusableFilesDrawNothingAndAreTriedAgain)

@@ -61,7 +61,7 @@ Record rawRecord(std::uint32_t sizeWords, std::uint16_t function)
     return {function, {std::uint16_t(sizeWords & 0xFFFF), std::uint16_t(sizeWords >> 16), 0xFFFF}};
 }
 
-QByteArray metafile(int left, int top, int right, int bottom, int unitsPerInch, std::initializer_list<Record> records,
+QByteArray metafile(int left, int top, int right, int bottom, int unitsPerInch, const std::vector<Record>& records,
                     bool endRecord)
 {
     QByteArray head;

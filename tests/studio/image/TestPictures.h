@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <initializer_list>
 #include <vector>
 
 namespace TestPictures {
@@ -29,7 +28,7 @@ Record rawRecord(std::uint32_t sizeWords, std::uint16_t function);
 
 // Placeable header (bbox in units of unitsPerInch), standard header, the records and the end
 // record.
-QByteArray metafile(int left, int top, int right, int bottom, int unitsPerInch, std::initializer_list<Record> records,
+QByteArray metafile(int left, int top, int right, int bottom, int unitsPerInch, const std::vector<Record>& records,
                     bool endRecord = true);
 // A metafile of width x height inches, filled with one colour.
 QByteArray filledMetafile(int widthInches, int heightInches, QColor colour);
