@@ -98,6 +98,20 @@ TEST_F(Renderers, PlaceableMetafileKeepsItsAspectUnlessStretched)
     }
 }
 
+TEST_F(Renderers, PlaceableFrameAwayFromTheOriginStillFillsTheTarget)
+{
+    // The frame and the window start at (500, 300); red covers its left half.
+    const QByteArray bytes = metafile(500, 300, 2500, 1300, 1000,
+                                      {setWindowOrg(500, 300), setWindowExt(2000, 1000), nullPen(), selectObject(0),
+                                       solidBrush(Qt::red), selectObject(1), rectangle(500, 300, 1500, 1300)});
+    TMetafileRenderer renderer;
+    const QImage image = drawn(renderer, file("offset.wmf", bytes), TImageRenderer::drawStretch, QRect(0, 0, 200, 100),
+                               200, 100);
+    EXPECT_EQ(at(image, 5, 5), QColor(Qt::red));
+    EXPECT_EQ(at(image, 95, 95), QColor(Qt::red));
+    EXPECT_EQ(at(image, 105, 50), QColor(Qt::white));
+}
+
 TEST_F(Renderers, TargetOfANarrowRectangleIsLimitedByItsHeight)
 {
     TMetafileRenderer renderer;
