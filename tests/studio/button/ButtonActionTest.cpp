@@ -183,6 +183,20 @@ TEST_F(ButtonActions, ActionsThatAreNotAvailableShowTheirMessageOnlyOnPress)
     }
 }
 
+TEST_F(ButtonActions, NoneAndSynchronDataTransferDoNothing)
+{
+    for (int action : {None, SynchronDataTransfer}) {
+        TButtonFields f = bitFields(action, 44);
+        f.numberArgument = 3;
+        click(t.button(f));
+    }
+    EXPECT_TRUE(scripted.calls().empty());
+    // Had they written, it would stand before this write.
+    const std::size_t before = peer->writes().size();
+    channel->writeBoolean(coils, 0, 45, true);
+    expectOnlyWrite(before, "5 1 45 1");
+}
+
 TEST_F(ButtonActions, RefusedWriteShowsTheServerTextAndWordActionsWaitForAValidRegister)
 {
     // The Modbus protocol has no byte writes: the server refuses and says why.
