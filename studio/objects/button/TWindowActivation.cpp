@@ -1,6 +1,5 @@
 #include "studio/objects/button/TWindowActivation.h"
 
-#include <QGuiApplication>
 #include <QString>
 
 #include <xcb/xcb.h>
@@ -79,13 +78,37 @@ bool isHidden(xcb_ewmh_connection_t& ewmh, xcb_window_t window)
     return hidden;
 }
 
+// The X server's time now: window managers ignore activation requests without a fresh one when
+// the focus changed later than "current time" can prove. A property change on a window of our own
+// reports it.
+xcb_timestamp_t serverTime(xcb_connection_t* c, xcb_screen_t* screen)
+{
+    const xcb_window_t probe = xcb_generate_id(c);
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, probe, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(c);
+    xcb_timestamp_t time = XCB_CURRENT_TIME;
+    while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+        const bool found = (event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
+                           reinterpret_cast<xcb_property_notify_event_t*>(event)->window == probe;
+        if (found)
+            time = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
+        std::free(event);
+        if (found)
+            break;
+    }
+    xcb_destroy_window(c, probe);
+    return time;
+}
+
 }  // namespace
 
 bool TWindowActivation::activate(const std::string& windowClass, const std::string& title)
 {
-    // Only an X desktop has windows of other programs to find.
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal") || !std::getenv("DISPLAY"))
+    // Only an X desktop has windows of other programs to find (on Wayland, those of X clients).
+    if (!std::getenv("DISPLAY"))
         return false;
     Connection connection;
     connection.c = xcb_connect(nullptr, &connection.screen);
@@ -108,8 +131,9 @@ bool TWindowActivation::activate(const std::string& windowClass, const std::stri
             found = true;
             if (isHidden(ewmh, window))
                 xcb_map_window(connection.c, window);
-            xcb_ewmh_request_change_active_window(&ewmh, connection.screen, window, XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL,
-                                                  XCB_CURRENT_TIME, XCB_NONE);
+            // Asked for on the user's behalf, as a pager does: window managers honour it.
+            xcb_ewmh_request_change_active_window(&ewmh, connection.screen, window, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
+                                                  serverTime(connection.c, ewmh.screens[connection.screen]), XCB_NONE);
         }
         xcb_ewmh_get_windows_reply_wipe(&clients);
     }
