@@ -21,7 +21,9 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -71,6 +73,8 @@ TDesignerWindow::TDesignerWindow(const QStringList& arguments, const std::string
     client_ = new QWidget(this);
     client_->setMinimumHeight(toolbarHeight + 2);
     client_->installEventFilter(this);
+    // Every key of the program's message loop comes here first, for the function keys of Buttons.
+    qApp->installEventFilter(this);
     setCentralWidget(client_);
     toolbar_ = new TToolbar(client_);
     buildMenu();
@@ -735,6 +739,23 @@ bool TDesignerWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == client_ && event->type() == QEvent::Resize)
         layoutClient();
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && page_ &&
+        page_->mode() == TPanelPage::TestRunMode) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12 && widget && widget->window() == this) {
+            // Held keys repeat as key-downs with the previous-state bit, never as key-ups.
+            if (event->type() == QEvent::KeyPress)
+                page_->passKeyToButtons(TPanelPage::keyDownMessage, WPARAM(0x70 + (key->key() - Qt::Key_F1)),
+                                        key->isAutoRepeat() ? LPARAM(1) << 30 : 1,
+                                        key->modifiers() & Qt::ShiftModifier);
+            else if (!key->isAutoRepeat())
+                page_->passKeyToButtons(TPanelPage::keyUpMessage, WPARAM(0x70 + (key->key() - Qt::Key_F1)),
+                                        LPARAM(0xC0000001), key->modifiers() & Qt::ShiftModifier);
+            // Taken here, so that it reaches the Buttons once however far it would propagate.
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -1,8 +1,11 @@
 #include "studio/designer/TStudioKinds.h"
 
 #include "studio/objects/bar/TBarIndicator.h"
+#include "studio/objects/button/TButtonObject.h"
 #include "studio/objects/chart/TLineChart.h"
 #include "studio/objects/checkbox/TCheckBoxObject.h"
+#include "studio/objects/frame/TFrameObject.h"
+#include "studio/objects/image/TImageObject.h"
 #include "studio/objects/input/TInputField.h"
 #include "studio/objects/led/TLedObject.h"
 #include "studio/objects/numeric/TNumericVariable.h"
@@ -17,7 +20,10 @@ void TStudioKinds::registerAll()
     TLedObject::registerKind();
     TVideoWindow::registerKind();
     TBarIndicator::registerKind();
+    TButtonObject::registerKind();
     TCheckBoxObject::registerKind();
+    TFrameObject::registerKind();
+    TImageObject::registerKind();
     TInputField::registerKind();
     TLineChart::registerKind();
     TNumericVariable::registerKind();

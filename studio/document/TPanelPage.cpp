@@ -11,6 +11,7 @@
 #include "studio/designer/dialogs/TRemoveProtectionDlg.h"
 #include "studio/document/TWindowMessage.h"
 #include "studio/objects/TPanelObject.h"
+#include "studio/objects/picture/TImageRenderer.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -21,6 +22,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <string_view>
 
 #include <algorithm>
 
@@ -71,6 +74,8 @@ TPanelPage::TPanelPage(QWidget* owner, const std::string& title, int mode)
         runScriptCycle();
     });
     cycleTimer_->start(scriptCycleInterval_);
+    // A changed background is decoded again at the next paint.
+    connect(this, &TPanelPage::backgroundChanged, this, [this] { backgroundRenderer_.reset(); });
 }
 
 TPanelPage::~TPanelPage()
@@ -567,14 +572,48 @@ void TPanelPage::paintEvent(QPaintEvent*)
     const QRegion rest = QRegion(rect()).subtracted(QRegion(pageArea));
     for (const QRect& part : rest)
         painter.fillRect(part, lightGreyBrush);
-    if (!backgroundImage_.empty() && showBackgroundImage_ && backgroundImagePainter_)
-        backgroundImagePainter_(painter, pageArea);
+    if (!backgroundImage_.empty() && showBackgroundImage_) {
+        if (backgroundImagePainter_)
+            backgroundImagePainter_(painter, pageArea);
+        else
+            drawBackgroundImage(painter, pageArea);
+    }
     if (mode_ == DesignerMode) {
         if (!protected_ && gridPainter_)
             gridPainter_(painter, pageArea);
         if (handlesPainter_)
             handlesPainter_(painter, pageArea);
     }
+}
+
+void TPanelPage::drawBackgroundImage(QPainter& painter, const QRect& pageArea)
+{
+    // The background's files lie beside the page file.
+    const std::string file = TImageRenderer::resolve(backgroundImage_, TImageRenderer::folderOf(fileName_), true);
+    if (!backgroundRenderer_ || backgroundRendererFile_ != file) {
+        backgroundRenderer_ = TImageRenderer::forFile(file);
+        backgroundRendererFile_ = file;
+    }
+    painter.save();
+    painter.setClipRect(pageArea, Qt::IntersectClip);
+    backgroundRenderer_->draw(0, pageArea, file, painter);
+    painter.restore();
+}
+
+// --- keys
+
+void TPanelPage::passKeyToButtons(UINT message, WPARAM virtualKey, LPARAM keyFlags, bool shiftHeld)
+{
+    if (mode_ != TestRunMode)
+        return;
+    keyShiftHeld_ = shiftHeld;
+    const auto objects = objects_;
+    for (TPanelObject* object : objects) {
+        if (std::find(objects_.begin(), objects_.end(), object) != objects_.end() &&
+            std::string_view(object->kindName()) == "Button")
+            object->kindCommand(message, virtualKey, keyFlags);
+    }
+    keyShiftHeld_ = false;
 }
 
 // --- messages and mouse

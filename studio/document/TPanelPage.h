@@ -28,6 +28,7 @@ class ExecutablePool;
 class QPainter;
 class QScrollBar;
 class QTimer;
+class TImageRenderer;
 class TPanelObject;
 struct IDatabaseServer;
 
@@ -192,7 +193,16 @@ public:
     // An offscreen picture of the page has no scroll bars.
     void setScrollBarsAllowed(bool allowed);
 
-    // --- painting hooks for the image and editing code
+    // --- keys in test run: a key-down (0x100) or key-up (0x101) of a virtual key with its
+    // message flags (bit 30 set on an auto-repeat) goes to every Button; nothing outside test run
+    static constexpr UINT keyDownMessage = 0x0100;
+    static constexpr UINT keyUpMessage = 0x0101;
+    void passKeyToButtons(UINT message, WPARAM virtualKey, LPARAM keyFlags, bool shiftHeld);
+    // Whether Shift was held for the key being passed on.
+    bool keyShiftHeld() const { return keyShiftHeld_; }
+
+    // --- painting hooks for the image and editing code; without a background image hook the
+    // page draws its background image itself
     using PaintHook = std::function<void(QPainter&, const QRect& pageArea)>;
     void setBackgroundImagePainter(PaintHook hook);
     void setGridPainter(PaintHook hook);
@@ -246,6 +256,7 @@ private:
     void layoutScrollBars();
     void moveObjectsBy(QPoint delta);
     void relayToObjects(UINT message, WPARAM wParam, LPARAM lParam);
+    void drawBackgroundImage(QPainter& painter, const QRect& pageArea);
     QPoint toPagePoint(QPoint windowPoint) const;
 
     int pageWidth_ = newPageWidth;
@@ -294,6 +305,9 @@ private:
     QScrollBar* verticalBar_ = nullptr;
     bool scrollBarsAllowed_ = true;
 
+    bool keyShiftHeld_ = false;
+    std::unique_ptr<TImageRenderer> backgroundRenderer_;
+    std::string backgroundRendererFile_;
     PaintHook backgroundImagePainter_;
     PaintHook gridPainter_;
     PaintHook handlesPainter_;

@@ -20,27 +20,38 @@ bool TScriptDirectives::alignLeft(std::string_view script)
     return script.find("$align=\"left\";") != std::string_view::npos;
 }
 
-int TScriptDirectives::deviceIdOverride(std::string_view script)
+long TScriptDirectives::quotedNumber(std::string_view script, std::string_view key, long max)
 {
-    constexpr std::string_view key = "$deviceID=\"";
     const auto start = script.find(key);
     if (start == std::string_view::npos)
-        return 0;
+        return -1;
     const auto first = start + key.size();
     if (first >= script.size() || script[first] < '0' || script[first] > '9')
-        return 0;
+        return -1;
     const auto end = script.find("\";", first);
     if (end == std::string_view::npos)
-        return 0;
+        return -1;
     // Only digits convert; anything else between the quotes is a failed conversion.
     long value = 0;
     for (auto i = first; i < end; ++i) {
         const char c = script[i];
         if (c < '0' || c > '9')
-            return 0;
+            return -1;
         value = value * 10 + (c - '0');
-        if (value > 255)
-            return 0;
+        if (value > max)
+            return -1;
     }
+    return value;
+}
+
+int TScriptDirectives::deviceIdOverride(std::string_view script)
+{
+    const long value = quotedNumber(script, "$deviceID=\"", 255);
     return value >= 1 ? int(value) : 0;
+}
+
+int TScriptDirectives::registerOffset(std::string_view script)
+{
+    const long value = quotedNumber(script, "$registerOffset=\"", 65535);
+    return value >= 0 ? int(value) : 0;
 }
