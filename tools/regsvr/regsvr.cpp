@@ -14,7 +14,7 @@
 namespace {
 int usage(const std::string& problem)
 {
-    std::fprintf(stderr, "regsvr: %s\nusage: regsvr [-u] [-i[:command]] MODULE (see regsvr --help)\n",
+    std::fprintf(stderr, "regsvr: %s (usage: regsvr [-u] [-i[:command]] MODULE; see regsvr --help)\n",
                  problem.c_str());
     return 2;
 }
