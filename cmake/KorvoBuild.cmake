@@ -70,7 +70,11 @@ function(korvo_add_test)
   # Discovery runs the executable at build time, outside CTest: the environment travels with the
   # command (as its launcher) so that discovery and every run see the same folders and platform.
   set(home "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.home")
+  # Qt wants a private runtime folder; without one it warns on every start.
+  file(MAKE_DIRECTORY "${home}/runtime")
+  file(CHMOD "${home}/runtime" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   set(launcher env
+    "XDG_RUNTIME_DIR=${home}/runtime"
     "HMIKORVO_REGISTRY_DIR=${home}/registry"
     "XDG_CONFIG_HOME=${home}/config"
     "XDG_DATA_HOME=${home}/data"

@@ -105,11 +105,27 @@ std::string Registry::hiveFile(RegistryHive hive)
             config = environment("HOME") + "/.config";
         return config + "/hmikorvo/registry/" + name;
     }
-    std::string data = environment("XDG_DATA_DIRS");
-    data = data.substr(0, data.find(':'));
-    if (data.empty())
-        data = "/usr/local/share";
-    return data + "/hmikorvo/registry/" + name;
+    // Desktop sessions put folders of their own in front of the list, so the hive that an
+    // installer wrote is found by looking through the whole list; a new one goes to the first.
+    std::string list = environment("XDG_DATA_DIRS");
+    if (list.empty())
+        list = "/usr/local/share";
+    std::string first;
+    for (std::size_t start = 0; start <= list.size();) {
+        std::size_t end = list.find(':', start);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string folder = list.substr(start, end - start);
+        start = end + 1;
+        if (folder.empty() || folder[0] != '/')
+            continue;
+        const std::string file = folder + "/hmikorvo/registry/" + name;
+        if (access(file.c_str(), F_OK) == 0)
+            return file;
+        if (first.empty())
+            first = file;
+    }
+    return first.empty() ? std::string("/usr/local/share/hmikorvo/registry/") + name : first;
 }
 
 bool Registry::read(RegistryHive hive, RegistryTree& tree, std::string& error)

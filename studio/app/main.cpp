@@ -1,11 +1,13 @@
 #include "TStudioApplication.h"
 
 #include "platform/ComponentSystem.h"
+#include "studio/designer/TRuntimeFolder.h"
 #include "studio/designer/TStudioKinds.h"
 #include "studio/document/TInteraction.h"
 
 int main(int argc, char** argv)
 {
+    TRuntimeFolder::ensure();
     // Every kind is known to the page file before the first page is read.
     TStudioKinds::registerAll();
 

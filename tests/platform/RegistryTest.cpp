@@ -162,6 +162,16 @@ TEST(RegistryLocations, FollowTheEnvironment)
     setenv("XDG_DATA_DIRS", "/tmp/data1:/tmp/data2", 1);
     EXPECT_EQ(Registry::hiveFile(RegistryHive::user), "/tmp/cfg/hmikorvo/registry/user.hive");
     EXPECT_EQ(Registry::hiveFile(RegistryHive::machine), "/tmp/data1/hmikorvo/registry/machine.hive");
+
+    // A session that puts its own folder first still finds the hive an installer wrote further on.
+    char folder[] = "/tmp/hiveXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string installed = std::string(folder) + "/hmikorvo/registry/machine.hive";
+    ASSERT_EQ(std::system(("mkdir -p " + std::string(folder) + "/hmikorvo/registry && touch " + installed).c_str()), 0);
+    setenv("XDG_DATA_DIRS", ("/tmp/session-only:relative:" + std::string(folder)).c_str(), 1);
+    EXPECT_EQ(Registry::hiveFile(RegistryHive::machine), installed);
+    std::system(("rm -rf " + std::string(folder)).c_str());
+
     setenv("HMIKORVO_REGISTRY_DIR", "/tmp/reg", 1);
     EXPECT_EQ(Registry::hiveFile(RegistryHive::user), "/tmp/reg/user.hive");
     EXPECT_EQ(Registry::hiveFile(RegistryHive::machine), "/tmp/reg/machine.hive");

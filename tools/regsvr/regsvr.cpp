@@ -12,10 +12,40 @@
 #include <string>
 
 namespace {
-int usage()
+int usage(const std::string& problem)
 {
-    std::fprintf(stderr, "usage: regsvr [-u] [-i[:command]] MODULE\n");
+    std::fprintf(stderr, "regsvr: %s (usage: regsvr [-u] [-i[:command]] MODULE; see regsvr --help)\n",
+                 problem.c_str());
     return 2;
+}
+
+int help()
+{
+    std::printf(
+        "Usage: regsvr [-u] [-i[:COMMAND]] MODULE\n"
+        "Registers a component module (such as libHMIKorvoPlcVar.so) through its own entry points, so\n"
+        "that programs find its classes by class identifier.\n"
+        "\n"
+        "  MODULE        register the module machine-wide (DllRegisterServer); needs write access to\n"
+        "                the machine registry, usually root\n"
+        "  -u MODULE     remove the registration (DllUnregisterServer)\n"
+        "  -i[:COMMAND]  call only DllInstall with COMMAND; -i:user registers for the current user\n"
+        "                alone, -u -i:user removes that registration\n"
+        "  --help        show this help and exit\n"
+        "  --version     show the version and exit\n"
+        "\n"
+        "The registry lives in $XDG_CONFIG_HOME/hmikorvo/registry (user) and in the first folder of\n"
+        "$XDG_DATA_DIRS that holds hmikorvo/registry (machine); HMIKORVO_REGISTRY_DIR moves both.\n"
+        "\n"
+        "Exit status: 0 done, 1 the module refused, 2 usage error, 3 the module does not load,\n"
+        "4 the module lacks the entry point.\n");
+    return 0;
+}
+
+int version()
+{
+    std::printf("regsvr (HMI Korvo) %s\n", HMIKORVO_VERSION);
+    return 0;
 }
 
 std::u16string widen(const std::string& text)
@@ -33,21 +63,25 @@ int main(int argc, char** argv)
     const char* module = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+            return help();
+        if (arg == "--version")
+            return version();
         if (arg == "-u") {
             unregister = true;
         } else if (arg == "-i" || arg.rfind("-i:", 0) == 0) {
             install = true;
             command = arg.size() > 3 ? arg.substr(3) : "";
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return usage();
+            return usage("unknown option " + arg);
         } else if (module == nullptr) {
             module = argv[i];
         } else {
-            return usage();
+            return usage("more than one module named");
         }
     }
     if (module == nullptr)
-        return usage();
+        return usage("no module named");
 
     // A full path, so that the module records where it really lives.
     char full[PATH_MAX];
