@@ -1,10 +1,12 @@
 #include "plcvar/links/PlcConnectionWiFi_NonBlocking.h"
 
 #include "plcvar/links/SocketError.h"
+#include "platform/TickCount.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -13,6 +15,13 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+// A lookup in flight belongs to the resolver's own thread until it has finished.
+struct PlcConnectionWiFi_NonBlocking::Lookup {
+    char name[256] = {};
+    addrinfo hints{};
+    gaicb request{};
+};
 
 PlcConnectionWiFi_NonBlocking::PlcConnectionWiFi_NonBlocking(const char* host, int port)
     : port_(port)
@@ -24,6 +33,10 @@ PlcConnectionWiFi_NonBlocking::PlcConnectionWiFi_NonBlocking(const char* host, i
 PlcConnectionWiFi_NonBlocking::~PlcConnectionWiFi_NonBlocking()
 {
     closeSocket();
+    if (lookup_ && gai_cancel(&lookup_->request) == EAI_NOTCANCELED)
+        (void)lookup_.release(); // the resolver still writes into it: leave it to the resolver
+    else if (lookup_ && lookup_->request.ar_result != nullptr)
+        freeaddrinfo(lookup_->request.ar_result);
 }
 
 bool PlcConnectionWiFi_NonBlocking::isConnected()
@@ -34,6 +47,7 @@ bool PlcConnectionWiFi_NonBlocking::isConnected()
 void PlcConnectionWiFi_NonBlocking::abort()
 {
     abort_ = true;
+    signalAbort();
 }
 
 void PlcConnectionWiFi_NonBlocking::disconnect()
@@ -62,7 +76,7 @@ void PlcConnectionWiFi_NonBlocking::service()
     if (!connected_)
         connecting_ = false;
     deliverNotifications();
-    if (connected_ || connecting_)
+    if (connected_ || connecting_ || !attemptDue())
         return;
     if (!created_) {
         fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -90,9 +104,10 @@ void PlcConnectionWiFi_NonBlocking::deliverNotifications()
         onConnect(error);
         return;
     }
-    if (!connected_)
+    if (!connected_ || hasBufferedBytes())
         return;
     // Readable with nothing to peek, or an error or hang-up with nothing left: the peer is gone.
+    // Bytes already taken into the buffer are handed out before the close is noticed.
     char byte;
     const ssize_t peeked = recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EINTR))
@@ -102,10 +117,13 @@ void PlcConnectionWiFi_NonBlocking::deliverNotifications()
 void PlcConnectionWiFi_NonBlocking::onConnect(int error)
 {
     // A failed attempt may leave the socket unable to connect again; start the next one afresh.
-    if (error == 0)
+    if (error == 0) {
         connected_ = true;
-    else
+        connectedAt_ = GetTickCount();
+    } else {
         closeSocket();
+        backOff();
+    }
 }
 
 void PlcConnectionWiFi_NonBlocking::onClose()
@@ -113,6 +131,22 @@ void PlcConnectionWiFi_NonBlocking::onClose()
     connected_ = false;
     closeSocket();
     ++closeCount_;
+    // A peer that closes at once (or a gateway without its PLC) is not reconnected in a loop.
+    if (GetTickCount() - connectedAt_ >= stableConnectionMs)
+        backoffMs_ = 0;
+    else
+        backOff();
+}
+
+void PlcConnectionWiFi_NonBlocking::backOff()
+{
+    backoffMs_ = backoffMs_ == 0 ? firstBackoffMs : std::min(2 * backoffMs_, maxBackoffMs);
+    nextAttemptAt_ = GetTickCount() + backoffMs_;
+}
+
+bool PlcConnectionWiFi_NonBlocking::attemptDue() const
+{
+    return backoffMs_ == 0 || static_cast<std::int32_t>(GetTickCount() - nextAttemptAt_) >= 0;
 }
 
 void PlcConnectionWiFi_NonBlocking::closeSocket()
@@ -122,27 +156,54 @@ void PlcConnectionWiFi_NonBlocking::closeSocket()
     fd_ = -1;
     created_ = false;
     attemptPending_ = false;
+    dropReceived();
 }
 
-bool PlcConnectionWiFi_NonBlocking::resolve(sockaddr_in& address)
+PlcConnectionWiFi_NonBlocking::Resolution
+PlcConnectionWiFi_NonBlocking::resolveAddress(sockaddr_in& address)
 {
     // Cut to 16 bits a bad port would name some other service.
     if (port_ < 1 || port_ > 65535)
-        return false;
+        return Resolution::failed;
     address = {};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port_));
     if (inet_pton(AF_INET, host_, &address.sin_addr) == 1)
-        return true;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host_, nullptr, &hints, &found) != 0 || found == nullptr)
-        return false;
-    address.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-    freeaddrinfo(found);
-    return true;
+        return Resolution::ready;
+    if (haveResolved_ && GetTickCount() - resolvedAt_ < resolvedLifetimeMs) {
+        address.sin_addr = resolved_.sin_addr;
+        return Resolution::ready;
+    }
+    // A resolver that does not answer holds only its own thread, never this one.
+    if (!lookup_) {
+        lookup_ = std::make_unique<Lookup>();
+        lookup_->hints.ai_family = AF_INET;
+        lookup_->hints.ai_socktype = SOCK_STREAM;
+        std::memcpy(lookup_->name, host_, sizeof host_);
+        lookup_->request.ar_name = lookup_->name;
+        lookup_->request.ar_request = &lookup_->hints;
+        gaicb* list[1] = {&lookup_->request};
+        if (getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr) != 0) {
+            lookup_.reset();
+            return Resolution::failed;
+        }
+        return Resolution::pending;
+    }
+    const int status = gai_error(&lookup_->request);
+    if (status == EAI_INPROGRESS)
+        return Resolution::pending;
+    addrinfo* found = lookup_->request.ar_result;
+    const bool ok = status == 0 && found != nullptr;
+    if (ok) {
+        resolved_.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+        address.sin_addr = resolved_.sin_addr;
+        haveResolved_ = true;
+        resolvedAt_ = GetTickCount();
+    }
+    if (found != nullptr)
+        freeaddrinfo(found);
+    lookup_.reset();
+    return ok ? Resolution::ready : Resolution::failed;
 }
 
 void PlcConnectionWiFi_NonBlocking::startConnect()
@@ -151,8 +212,11 @@ void PlcConnectionWiFi_NonBlocking::startConnect()
     if (attemptPending_)
         return;
     sockaddr_in address;
-    if (!resolve(address))
-        return;
+    switch (resolveAddress(address)) {
+    case Resolution::pending: return;
+    case Resolution::failed: backOff(); return;
+    case Resolution::ready: break;
+    }
     if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
         onConnect(0);
         return;

@@ -11,10 +11,14 @@
 #include "platform/WindowHandles.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,7 +58,11 @@ bool isDatabaseRegisterArea(int area)
 
 } // namespace
 
-PlcVarDatabase::PlcVarDatabase() : supervisor(&PlcVarDatabase::supervisorThread, this) {}
+PlcVarDatabase::PlcVarDatabase()
+    : wakeEvent(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      supervisor(&PlcVarDatabase::supervisorThread, this)
+{
+}
 
 PlcVarDatabase::~PlcVarDatabase()
 {
@@ -64,6 +72,8 @@ PlcVarDatabase::~PlcVarDatabase()
     }
     // A setupComm after the final shutdown leaves threads that nobody else would end.
     teardownStep();
+    if (wakeEvent >= 0)
+        close(wakeEvent);
 }
 
 // ---- parameter sets ----
@@ -83,6 +93,7 @@ void PlcVarDatabase::applyParameters(const CommParam& given, int channel, HWND w
             reconfigurationRequest.store(1);
         }
     }
+    notify(supervisorWake);
     // Taking the notification lock also waits for a notice being posted right now.
     std::lock_guard<std::mutex> guard(notificationLock);
     notifyChannel = channel;
@@ -114,33 +125,84 @@ bool PlcVarDatabase::lifeBitEnabled() const
 
 void PlcVarDatabase::setLifeBitEnabled(bool enabled)
 {
-    std::lock_guard<std::mutex> guard(parameterLock);
-    active.enblLifeBit = enabled ? 1 : 0;
+    char address[sizeof active.lpszLifeBitAddress];
+    {
+        std::lock_guard<std::mutex> guard(parameterLock);
+        active.enblLifeBit = enabled ? 1 : 0;
+        copyBoundedText(address, sizeof address, active.lpszLifeBitAddress);
+    }
+    if (!enabled)
+        return;
+    // Switched on at run time the address must be read now, as a set-up would.
+    const int parsed = parseLifeBitAddress(address);
+    lifeBitAddress.store(parsed);
+    if (parsed < 0) {
+        char text[sizeof lastWriteError];
+        std::snprintf(text, sizeof text,
+                      "The life bit is on, but its address \"%.150s\" is not an octal bit address: "
+                      "nothing is written.",
+                      address);
+        setLastWriteError(text);
+    }
 }
 
 // ---- threads ----
 
+// Waits up to ms or until wake is true; false when it timed out.
+template <typename Wake>
+bool PlcVarDatabase::napUnless(std::condition_variable& signal, int ms, Wake wake)
+{
+    std::unique_lock<std::mutex> guard(signalLock);
+    return signal.wait_for(guard, std::chrono::milliseconds(ms), wake);
+}
+
+void PlcVarDatabase::notify(std::condition_variable& signal)
+{
+    // Taking the lock orders the flag store before the waiter's test.
+    { std::lock_guard<std::mutex> guard(signalLock); }
+    signal.notify_all();
+}
+
+void PlcVarDatabase::wakeCommunication()
+{
+    if (wakeEvent >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(wakeEvent, &one, sizeof one);
+    }
+}
+
 void PlcVarDatabase::supervisorThread()
 {
+    const auto requested = [this] {
+        return reconfigurationRequest.load() != 0 || finalShutdownRequest.load() != 0;
+    };
     for (;;) {
         if (reconfigurationRequest.load()) {
             reconfigurationRequest.store(0);
-            teardownStep();
+            const bool toreDown = teardownStep();
             // Nothing is built after a final teardown, so there is nothing to pause for.
             if (finalShutdownRequest.load())
                 break;
-            Sleep(1000);
+            // The pause keeps a PLC from seeing a reconnect at once; a first set-up has
+            // nothing to wait for.
+            if (toreDown)
+                napUnless(supervisorWake, 1000, [this] { return finalShutdownRequest.load() != 0; });
             if (reconfigurationRequest.load() && !finalShutdownRequest.load())
                 continue;
             if (finalShutdownRequest.load())
                 break;
             setupStep(false);
-            Sleep(100);
+            napUnless(supervisorWake, 100, requested);
         }
         postRegistrationNotice();
-        Sleep(100);
+        // Wakes early on a request or on the link's connection, which may make the notice due.
+        napUnless(supervisorWake, 100, [&] { return requested() || connectionNoticed.exchange(0) != 0; });
     }
-    supervisorEnded.store(1);
+    {
+        std::lock_guard<std::mutex> guard(signalLock);
+        supervisorEnded.store(1);
+    }
+    endedSignal.notify_all();
 }
 
 void PlcVarDatabase::postRegistrationNotice()
@@ -197,6 +259,8 @@ void PlcVarDatabase::setupStep(bool loadDefaults)
     linkTicks.store(0);
     {
         std::shared_ptr<PlcProtocolDriverBase> created = PlcProtocolDriverFactory::create(params);
+        if (created)
+            created->setWakeHandler([this] { wakeCommunication(); });
         std::lock_guard<std::mutex> guard(driverLock);
         driver = std::move(created);
     }
@@ -217,23 +281,22 @@ void PlcVarDatabase::setupStep(bool loadDefaults)
     notSetUp.store(0);
 }
 
-void PlcVarDatabase::teardownStep()
+bool PlcVarDatabase::teardownStep()
 {
     std::lock_guard<std::mutex> step(stepLock);
     if (!communication.joinable())
-        return;
+        return false;
     running.store(0);
     shuttingDown.store(1);
     notSetUp.store(1);
 
-    // Lets a client thread that waits for a write return.
+    // Lets a client thread that waits for a write return; it is woken, not polled.
     if (std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
         current->requestShutdown();
-    Sleep(100);
 
     {
         // The communication thread destroys the link only after its stop request, so the pointer
-        // stays good until then.
+        // stays good until then. Abort ends every wait of the link at once.
         PlcConnectionBase* current = nullptr;
         {
             std::lock_guard<std::mutex> guard(linkLock);
@@ -244,10 +307,21 @@ void PlcVarDatabase::teardownStep()
             guarded([&] { current->abort(); });
     }
 
-    stopCommunication.store(1);
-    stopLifeBit.store(1);
-    while (!communicationEnded.load() || !lifeBitEnded.load())
-        Sleep(10);
+    {
+        std::lock_guard<std::mutex> guard(signalLock);
+        stopCommunication.store(1);
+        stopLifeBit.store(1);
+    }
+    lifeBitWake.notify_all();
+    wakeCommunication();
+    // Every wait of both threads is interruptible, so they end within a turn; the deadline only
+    // keeps a hung peer call from going unnoticed in the wait itself.
+    {
+        std::unique_lock<std::mutex> guard(signalLock);
+        endedSignal.wait_for(guard, std::chrono::milliseconds(teardownDeadlineMs), [this] {
+            return communicationEnded.load() != 0 && lifeBitEnded.load() != 0;
+        });
+    }
     communication.join();
     lifeBit.join();
 
@@ -256,7 +330,6 @@ void PlcVarDatabase::teardownStep()
         if (link)
             guarded([&] { link->disconnect(); });
     }
-    Sleep(100);
 
     {
         std::lock_guard<std::mutex> guard(driverLock);
@@ -264,19 +337,37 @@ void PlcVarDatabase::teardownStep()
     }
     std::lock_guard<std::mutex> guard(linkLock);
     link.reset();
+    return true;
 }
 
 void PlcVarDatabase::communicationThread()
 {
-    Sleep(100);
+    using Clock = std::chrono::steady_clock;
+    PlcProtocolDriverBase::setThreadRole(PlcProtocolDriverBase::ThreadRole::communication);
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
+    auto nextTurn = Clock::now();
+    bool wasConnectedHere = false;
     while (!stopCommunication.load()) {
-        if (link && pollingEnabled.load())
-            guarded([&] { link->service(); });
+        // Turns keep their 10 ms cadence (so a PLC sees the same request rate); a placed write
+        // and, while a write is in flight, arriving bytes get a process call in between.
+        const auto now = Clock::now();
+        const bool turn = now >= nextTurn;
+        if (turn)
+            nextTurn = now + std::chrono::milliseconds(turnMs);
+        if (link) {
+            link->beginTurn();
+            if (turn && pollingEnabled.load())
+                guarded([&] { link->service(); });
+            const bool connectedNow = link->isConnected();
+            if (connectedNow && !wasConnectedHere) {
+                connectionNoticed.store(1);
+                notify(supervisorWake);
+            }
+            wasConnectedHere = connectedNow;
+        }
         if (current && link)
             guarded([&] { current->process(link.get(), running.load() != 0); });
-        Sleep(10);
-        if (!pollingEnabled.load()) {
+        if (turn && !pollingEnabled.load()) {
             if (current) {
                 guarded([&] {
                     current->mayStop();
@@ -286,6 +377,7 @@ void PlcVarDatabase::communicationThread()
             if (link)
                 guarded([&] { link->disconnect(); });
         }
+        waitForWork(current.get(), nextTurn);
     }
     if (link)
         guarded([&] { link->disconnect(); });
@@ -293,16 +385,47 @@ void PlcVarDatabase::communicationThread()
         std::lock_guard<std::mutex> guard(linkLock);
         link.reset();
     }
-    communicationEnded.store(1);
+    {
+        std::lock_guard<std::mutex> guard(signalLock);
+        communicationEnded.store(1);
+    }
+    endedSignal.notify_all();
+}
+
+void PlcVarDatabase::waitForWork(PlcProtocolDriverBase* current,
+                                 std::chrono::steady_clock::time_point until)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          until - std::chrono::steady_clock::now())
+                          .count() +
+                      1;
+    if (left <= 0 || stopCommunication.load())
+        return;
+    pollfd watch[2] = {{wakeEvent, POLLIN, 0}, {-1, POLLIN, 0}};
+    int count = 1;
+    if (link && current && current->writeInFlight() && !link->hasBufferedBytes()) {
+        watch[1].fd = link->readableHandle();
+        if (watch[1].fd >= 0)
+            count = 2;
+    }
+    if (poll(watch, count, static_cast<int>(left)) > 0 && watch[0].revents != 0) {
+        std::uint64_t drained = 0;
+        [[maybe_unused]] const ssize_t got = read(wakeEvent, &drained, sizeof drained);
+    }
 }
 
 void PlcVarDatabase::lifeBitThread()
 {
+    PlcProtocolDriverBase::setThreadRole(PlcProtocolDriverBase::ThreadRole::lifeBit);
     while (!stopLifeBit.load()) {
         lifeBitTick();
-        Sleep(1000);
+        napUnless(lifeBitWake, 1000, [this] { return stopLifeBit.load() != 0; });
     }
-    lifeBitEnded.store(1);
+    {
+        std::lock_guard<std::mutex> guard(signalLock);
+        lifeBitEnded.store(1);
+    }
+    endedSignal.notify_all();
 }
 
 void PlcVarDatabase::lifeBitTick()
@@ -331,8 +454,10 @@ void PlcVarDatabase::lifeBitTick()
     if (!current)
         return;
     guarded([&] {
-        if (isRunningNow) {
-            current->writeLifeBitWord(0, 0, lifeBitAddress.load(), lifeBitWord.load(), 0);
+        // Without a valid address there is nowhere to write; address 0 is a PLC's real data.
+        const int address = lifeBitAddress.load();
+        if (isRunningNow && address >= 0) {
+            current->writeLifeBitWord(0, 0, address, lifeBitWord.load(), 0);
             lifeBitWord.fetch_or(1);
         }
         current->afterLifeBitHook();
@@ -359,12 +484,13 @@ void PlcVarDatabase::requestFinalShutdown()
 {
     finalShutdownRequest.store(1);
     reconfigurationRequest.store(1);
+    notify(supervisorWake);
 }
 
 void PlcVarDatabase::waitForSupervisorEnd()
 {
-    while (!supervisorEnded.load())
-        Sleep(10);
+    std::unique_lock<std::mutex> guard(signalLock);
+    endedSignal.wait(guard, [this] { return supervisorEnded.load() != 0; });
 }
 
 bool PlcVarDatabase::isConnected()
@@ -533,6 +659,11 @@ bool PlcVarDatabase::readBooleanRegisterOffset(int area, int db, int bitAddress,
 
 // ---- validity ----
 
+bool PlcVarDatabase::driverAnswering(PlcProtocolDriverBase& current)
+{
+    return guarded(false, [&] { return current.isConnected(); });
+}
+
 bool PlcVarDatabase::hasValidPolledBoolean(int area, int db, int bitAddress, int device)
 {
     if (area == PLC_AREA_SYSTEM || area == PLC_AREA_CONST || isLocalBit(area, bitAddress))
@@ -540,9 +671,10 @@ bool PlcVarDatabase::hasValidPolledBoolean(int area, int db, int bitAddress, int
     if (!isRunning() || !isConnected())
         return false;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
-    return current && guarded(false, [&] {
-               return current->hasValidPolledBoolean(area, db, bitAddress, device);
-           });
+    // A cached value is only as good as the exchange that keeps it fresh.
+    if (!current || (bitAddress < REG_FIRST_DRIVER * 16 && !driverAnswering(*current)))
+        return false;
+    return guarded(false, [&] { return current->hasValidPolledBoolean(area, db, bitAddress, device); });
 }
 
 bool PlcVarDatabase::hasValidPolledInt16(int area, int db, int address, int device)
@@ -559,8 +691,9 @@ bool PlcVarDatabase::hasValidPolledInt16(int area, int db, int address, int devi
     if (!isRunning() || !isConnected())
         return false;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
-    return current &&
-           guarded(false, [&] { return current->hasValidPolledInt16(area, db, address, device); });
+    if (!current || (address < REG_FIRST_DRIVER && !driverAnswering(*current)))
+        return false;
+    return guarded(false, [&] { return current->hasValidPolledInt16(area, db, address, device); });
 }
 
 bool PlcVarDatabase::hasValidPolledInt32(int area, int db, int address, int device)
@@ -571,8 +704,9 @@ bool PlcVarDatabase::hasValidPolledInt32(int area, int db, int address, int devi
     if (!isRunning() || !isConnected())
         return false;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
-    return current &&
-           guarded(false, [&] { return current->hasValidPolledInt32(area, db, address, device); });
+    if (!current || (address < REG_FIRST_DRIVER && !driverAnswering(*current)))
+        return false;
+    return guarded(false, [&] { return current->hasValidPolledInt32(area, db, address, device); });
 }
 
 bool PlcVarDatabase::hasValidPolledByte(int area, int db, int address)
@@ -580,8 +714,9 @@ bool PlcVarDatabase::hasValidPolledByte(int area, int db, int address)
     if (!isRunning() || !isConnected())
         return false;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
-    return current &&
-           guarded(false, [&] { return current->hasValidPolledByte(area, db, address); });
+    if (!current || !driverAnswering(*current))
+        return false;
+    return guarded(false, [&] { return current->hasValidPolledByte(area, db, address); });
 }
 
 bool PlcVarDatabase::hasValidPolledBooleanRegisterOffset(int area, int db, int bitAddress,
@@ -589,8 +724,10 @@ bool PlcVarDatabase::hasValidPolledBooleanRegisterOffset(int area, int db, int b
 {
     if (area == PLC_AREA_SYSTEM)
         return true;
+    if (!isRunning() || !isConnected())
+        return false;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
-    return current && guarded(false, [&] {
+    return current && driverAnswering(*current) && guarded(false, [&] {
                return current->hasValidPolledBooleanRegisterOffset(area, db, bitAddress, offset,
                                                                    device);
            });
@@ -690,6 +827,16 @@ void PlcVarDatabase::setDisconnectOnRxTimeout(int state)
 
 // ---- writes ----
 
+void PlcVarDatabase::beginClientWrite()
+{
+    // What an earlier write left behind is not this write's failure.
+    lastWriteError[0] = '\0';
+    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver()) {
+        char discarded[1];
+        guarded([&] { current->getLastWriteError(discarded, sizeof discarded); });
+    }
+}
+
 void PlcVarDatabase::setLastWriteError(const char* text)
 {
     std::snprintf(lastWriteError, sizeof lastWriteError, "%s", text);
@@ -741,6 +888,7 @@ bool PlcVarDatabase::writeRegister(int address, int value,
 
 bool PlcVarDatabase::writeBoolean(int area, int db, int bitAddress, int state, int device)
 {
+    beginClientWrite();
     if (isLocalBit(area, bitAddress)) {
         const std::int32_t mask = 1 << (bitAddress & 15);
         std::int32_t& slot = local[bitAddress >> 4];
@@ -755,6 +903,7 @@ bool PlcVarDatabase::writeBoolean(int area, int db, int bitAddress, int state, i
 
 bool PlcVarDatabase::writeInt16(int area, int db, int address, int value, int device)
 {
+    beginClientWrite();
     if (isLocalRegister(area, address, LOCAL_REGISTERS - 1)) {
         local[address] = value;
         return true;
@@ -770,6 +919,7 @@ bool PlcVarDatabase::writeInt16(int area, int db, int address, int value, int de
 
 bool PlcVarDatabase::writeInt32(int area, int db, int address, int value, int device)
 {
+    beginClientWrite();
     if (isLocalRegister(area, address, LOCAL_REGISTERS - 2)) {
         local[address] = value >> 16;
         local[address + 1] = value & 0xFFFF;
@@ -786,6 +936,7 @@ bool PlcVarDatabase::writeInt32(int area, int db, int address, int value, int de
 
 bool PlcVarDatabase::writeFloat(int area, int db, int address, float value, int device)
 {
+    beginClientWrite();
     if (isLocalRegister(area, address, LOCAL_REGISTERS - 2)) {
         std::uint32_t bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
@@ -800,6 +951,7 @@ bool PlcVarDatabase::writeFloat(int area, int db, int address, float value, int 
 
 bool PlcVarDatabase::writeByte(int area, int db, int address, int value)
 {
+    beginClientWrite();
     if (static_cast<unsigned>(value) >= 256)
         return false;
     const std::shared_ptr<PlcProtocolDriverBase> checked = precheckedDriver();

@@ -7,6 +7,8 @@
 #include "platform/WinTypes.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -107,7 +109,14 @@ private:
     void communicationThread();
     void lifeBitThread();
     void setupStep(bool loadDefaults);
-    void teardownStep();
+    // False when there was nothing to tear down.
+    bool teardownStep();
+    template <typename Wake> bool napUnless(std::condition_variable& signal, int ms, Wake wake);
+    void notify(std::condition_variable& signal);
+    void wakeCommunication();
+    // The communication thread's wait: until the next turn, a placed write or, while a write is
+    // in flight, arriving bytes.
+    void waitForWork(PlcProtocolDriverBase* current, std::chrono::steady_clock::time_point until);
     void lifeBitTick();
     void postRegistrationNotice();
 
@@ -118,6 +127,10 @@ private:
     // registers, the driver's registers, then the precheck.
     bool writeRegister(int address, int value, const std::function<bool(PlcProtocolDriverBase&)>& write);
     void setLastWriteError(const char* text);
+    // Every write starts with no error text, so the text read after it is its own.
+    void beginClientWrite();
+    // The driver has a working exchange (driver state 1).
+    static bool driverAnswering(PlcProtocolDriverBase& current);
     std::shared_ptr<PlcProtocolDriverBase> currentDriver() const;
     // Runs call on the driver when one exists; exceptions from it are ignored.
     template <typename Call> void withDriver(Call call);
@@ -163,7 +176,7 @@ private:
     std::atomic<std::uint8_t> started{0};
     std::atomic<std::uint8_t> readyToRegister{0};
     std::atomic<std::uint16_t> lifeBitWord{0};
-    std::atomic<int> lifeBitAddress{0};
+    std::atomic<int> lifeBitAddress{-1};
     std::atomic<int> linkTicks{0};
     std::atomic<std::uint8_t> wasConnected{0};
 
@@ -174,6 +187,18 @@ private:
     std::atomic<std::uint8_t> stopLifeBit{0};
     std::atomic<std::uint8_t> communicationEnded{0};
     std::atomic<std::uint8_t> lifeBitEnded{0};
+
+    static constexpr int turnMs = 10;
+    // Longer than any single wait of a worker thread (a response time-out and a turn).
+    static constexpr int teardownDeadlineMs = 3500;
+    // Written by a placed write; wakes the communication thread.
+    int wakeEvent = -1;
+    std::atomic<std::uint8_t> connectionNoticed{0};
+    // One lock for the threads' wake-ups and end signals, taken only around flag changes.
+    std::mutex signalLock;
+    std::condition_variable supervisorWake;
+    std::condition_variable lifeBitWake;
+    std::condition_variable endedSignal;
 
     std::thread communication;
     std::thread lifeBit;

@@ -215,14 +215,22 @@ TEST_F(Engine, rebuildsOnADifferingSetOnlyAndPostsTheNoticeOncePerRecordedWindow
 
 TEST_F(Engine, twoQuickReconfigurationsBuildOnceWithTheSecondSet)
 {
+    // The first set-up has nothing to tear down and is built without the pause.
+    settings.slaveID = 6;
+    const auto start = Clock::now();
+    applyAndWaitForConnection(settings);
+    EXPECT_LT(millisecondsSince(start), 900) << "no 1 s pause before the first set-up";
+
+    // A second request during the pause after a teardown tears down again before building once.
     settings.slaveID = 7;
     apply(settings);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     settings.slaveID = 8;
     apply(settings);
+    ASSERT_TRUE(waitUntil([&] { return switching(); }, 1000));
     ASSERT_TRUE(waitUntil([&] { return !switching() && connected(); }, 5000));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(built(), std::vector<int>{8});
+    EXPECT_EQ(built(), (std::vector<int>{6, 8}));
 }
 
 TEST_F(Engine, aMaskOfZeroTurnsTheChannelBackIntoTheDefaults)
@@ -257,9 +265,8 @@ TEST_F(Engine, shutdownInTwoStepsEndsTheThreadsBeforeTheLastCall)
     server->requestFinalShutdownComm();
     EXPECT_LT(millisecondsSince(start), 50);
     server->completeFinalShutdownComm();
-    const long long teardown = millisecondsSince(start);
-    EXPECT_GE(teardown, 200) << "teardown pauses 100 ms twice";
-    EXPECT_LT(teardown, 3000);
+    // Teardown waits for what it needs (writers gone, threads ended), not for fixed pauses.
+    EXPECT_LT(millisecondsSince(start), 3000);
 
     start = Clock::now();
     server->finalShutDown();
