@@ -93,11 +93,12 @@ void PlcVarDatabase::applyParameters(const CommParam& given, int channel, HWND w
             reconfigurationRequest.store(1);
         }
     }
-    notify(supervisorWake);
     // Taking the notification lock also waits for a notice being posted right now.
     std::lock_guard<std::mutex> guard(notificationLock);
     notifyChannel = channel;
     notifyWindow = window;
+    supervisorPoke.store(1);
+    notify(supervisorWake);
 }
 
 int PlcVarDatabase::parseLifeBitAddress(const char* text)
@@ -195,8 +196,9 @@ void PlcVarDatabase::supervisorThread()
             napUnless(supervisorWake, 100, requested);
         }
         postRegistrationNotice();
-        // Wakes early on a request or on the link's connection, which may make the notice due.
-        napUnless(supervisorWake, 100, [&] { return requested() || connectionNoticed.exchange(0) != 0; });
+        // The notice can only become due through a connection or a recorded window, and both
+        // wake the supervisor, so the 100 ms turn becomes a wait on them.
+        napUnless(supervisorWake, 1000, [&] { return requested() || supervisorPoke.exchange(0) != 0; });
     }
     {
         std::lock_guard<std::mutex> guard(signalLock);
@@ -267,6 +269,7 @@ void PlcVarDatabase::setupStep(bool loadDefaults)
     if (params.enblLifeBit)
         lifeBitAddress.store(parseLifeBitAddress(params.lpszLifeBitAddress));
 
+    pollWork.store(0);
     stopCommunication.store(0);
     stopLifeBit.store(0);
     communicationEnded.store(0);
@@ -351,16 +354,20 @@ void PlcVarDatabase::communicationThread()
         // Turns keep their 10 ms cadence (so a PLC sees the same request rate); a placed write
         // and, while a write is in flight, arriving bytes get a process call in between.
         const auto now = Clock::now();
+        const bool quietNow = quiet(current.get());
+        // Work that ends a quiet spell does not wait out the long turn.
+        if (!quietNow && nextTurn > now + std::chrono::milliseconds(turnMs))
+            nextTurn = now;
         const bool turn = now >= nextTurn;
         if (turn)
-            nextTurn = now + std::chrono::milliseconds(turnMs);
+            nextTurn = now + std::chrono::milliseconds(quietNow ? quietTurnMs : turnMs);
         if (link) {
             link->beginTurn();
             if (turn && pollingEnabled.load())
                 guarded([&] { link->service(); });
             const bool connectedNow = link->isConnected();
             if (connectedNow && !wasConnectedHere) {
-                connectionNoticed.store(1);
+                supervisorPoke.store(1);
                 notify(supervisorWake);
             }
             wasConnectedHere = connectedNow;
@@ -390,6 +397,14 @@ void PlcVarDatabase::communicationThread()
         communicationEnded.store(1);
     }
     endedSignal.notify_all();
+}
+
+bool PlcVarDatabase::quiet(PlcProtocolDriverBase* current)
+{
+    // Nothing registered, connected, no write: only the link needs an eye kept on it. A
+    // registration or a write wakes the thread at once.
+    return pollWork.load() == 0 && link && link->isConnected() && current &&
+           !current->writeInFlight() && pollingEnabled.load();
 }
 
 void PlcVarDatabase::waitForWork(PlcProtocolDriverBase* current,
@@ -743,8 +758,15 @@ void PlcVarDatabase::clearValidPolledBoolean(int area, int db, int bitAddress, i
 
 // ---- registrations and driver settings ----
 
+void PlcVarDatabase::notePollWork()
+{
+    if (pollWork.exchange(1) == 0)
+        wakeCommunication();
+}
+
 void PlcVarDatabase::pollAddBoolean(int area, int db, int bitAddress, int device)
 {
+    notePollWork();
     withDriver([&](PlcProtocolDriverBase& d) { d.pollAddBoolean(area, db, bitAddress, device); });
 }
 
@@ -753,6 +775,7 @@ void PlcVarDatabase::pollAddBooleanRegisterOffset(int area, int db, int bitAddre
 {
     if (area == PLC_AREA_SYSTEM)
         return;
+    notePollWork();
     withDriver([&](PlcProtocolDriverBase& d) {
         d.pollAddBooleanRegisterOffset(area, db, bitAddress, offset, device);
     });
@@ -760,27 +783,32 @@ void PlcVarDatabase::pollAddBooleanRegisterOffset(int area, int db, int bitAddre
 
 void PlcVarDatabase::pollAddInt16(int area, int db, int address, int device)
 {
+    notePollWork();
     withDriver([&](PlcProtocolDriverBase& d) { d.pollAddInt16(area, db, address, device); });
 }
 
 void PlcVarDatabase::pollAddInt32(int area, int db, int address, int device)
 {
+    notePollWork();
     withDriver([&](PlcProtocolDriverBase& d) { d.pollAddInt32(area, db, address, device); });
 }
 
 void PlcVarDatabase::pollAddString(int area, int db, int address, int maxLength, int device)
 {
+    notePollWork();
     withDriver(
         [&](PlcProtocolDriverBase& d) { d.pollAddString(area, db, address, maxLength, device); });
 }
 
 void PlcVarDatabase::pollAddByte(int area, int db, int address)
 {
+    notePollWork();
     withDriver([&](PlcProtocolDriverBase& d) { d.pollAddByte(area, db, address); });
 }
 
 void PlcVarDatabase::pollStart()
 {
+    notePollWork();
     withDriver([&](PlcProtocolDriverBase& d) { d.pollStart(); });
     readyToRegister.store(0);
 }

@@ -189,11 +189,18 @@ private:
     std::atomic<std::uint8_t> lifeBitEnded{0};
 
     static constexpr int turnMs = 10;
+    // The turn of a channel with nothing to poll.
+    static constexpr int quietTurnMs = 200;
+    // Set by any registration or pollStart since the set-up.
+    std::atomic<std::uint8_t> pollWork{0};
+    void notePollWork();
+    bool quiet(PlcProtocolDriverBase* current);
     // Longer than any single wait of a worker thread (a response time-out and a turn).
     static constexpr int teardownDeadlineMs = 3500;
     // Written by a placed write; wakes the communication thread.
     int wakeEvent = -1;
-    std::atomic<std::uint8_t> connectionNoticed{0};
+    // Set where the registration notice may have become due.
+    std::atomic<std::uint8_t> supervisorPoke{0};
     // One lock for the threads' wake-ups and end signals, taken only around flag changes.
     std::mutex signalLock;
     std::condition_variable supervisorWake;
