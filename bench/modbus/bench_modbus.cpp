@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
 
     double idleCpuPercent = 0, ourCpuPerWrite = 0, ourCpuPerRead = 0, pollingCpuPerWrite = 0;
     double readsPerSecond = 0;
-    Spread idleWrites, pollingWrites;
+    Spread idleWrites, pollingWrites, paced100Writes;
     {
         PlcServerChannel channel(modbusChannel(port));
         if (!channel.ready())
@@ -258,6 +258,9 @@ int main(int argc, char** argv) {
         readsPerSecond = polls * 1e3 / msSince(pollStart);
         ourCpuPerRead = polls > 0 ? (cpuSeconds() - pollCpu) * 1e6 / polls : 0;
         pollingWrites = spread(ourWrites(channel, writes, pollingCpuPerWrite));
+        channel->setPollInterval(100);
+        double unused = 0;
+        paced100Writes = spread(ourWrites(channel, writes, unused));
     }
 
     Spread ourFrame, theirFrame;
@@ -306,8 +309,10 @@ int main(int argc, char** argv) {
     std::printf("%-44s %12s %12s %10s\n", "", "ours", "libmodbus", "ratio");
     row("writeInt16 round trip, idle, median (ms)", idleWrites.median, theirWrites.median);
     row("writeInt16 round trip, idle, p99 (ms)", idleWrites.p99, theirWrites.p99);
-    row("writeInt16 round trip, polling, median (ms)", pollingWrites.median, theirWrites.median);
-    row("writeInt16 round trip, polling, p99 (ms)", pollingWrites.p99, theirWrites.p99);
+    row("writeInt16 round trip, polling 0 ms, median", pollingWrites.median, theirWrites.median);
+    row("writeInt16 round trip, polling 0 ms, p99", pollingWrites.p99, theirWrites.p99);
+    row("writeInt16 round trip, polling 100 ms, median", paced100Writes.median, theirWrites.median);
+    row("writeInt16 round trip, polling 100 ms, p99", paced100Writes.p99, theirWrites.p99);
     row("request to frame, median (ms)", ourFrame.median, theirFrame.median);
     row("request to frame, p99 (ms)", ourFrame.p99, theirFrame.p99);
     row("CPU per read, vs client paced 10 ms (us)", ourCpuPerRead, theirCpuPerReadPaced);

@@ -270,6 +270,7 @@ void PlcVarDatabase::setupStep(bool loadDefaults)
         lifeBitAddress.store(parseLifeBitAddress(params.lpszLifeBitAddress));
 
     pollWork.store(0);
+    pollIntervalMs.store(0);
     stopCommunication.store(0);
     stopLifeBit.store(0);
     communicationEnded.store(0);
@@ -351,16 +352,14 @@ void PlcVarDatabase::communicationThread()
     auto nextTurn = Clock::now();
     bool wasConnectedHere = false;
     while (!stopCommunication.load()) {
-        // Turns keep their 10 ms cadence (so a PLC sees the same request rate); a placed write
-        // and, while a write is in flight, arriving bytes get a process call in between.
-        const auto now = Clock::now();
+        // A turn starts 10 ms after the previous one ended (so a PLC sees the request rate the
+        // Parts give); a placed write, and an answer to it where the poll interval keeps polls
+        // apart by itself, get a process call in between.
         const bool quietNow = quiet(current.get());
         // Work that ends a quiet spell does not wait out the long turn.
-        if (!quietNow && nextTurn > now + std::chrono::milliseconds(turnMs))
-            nextTurn = now;
-        const bool turn = now >= nextTurn;
-        if (turn)
-            nextTurn = now + std::chrono::milliseconds(quietNow ? quietTurnMs : turnMs);
+        if (!quietNow && nextTurn > Clock::now() + std::chrono::milliseconds(turnMs))
+            nextTurn = Clock::now();
+        const bool turn = Clock::now() >= nextTurn;
         if (link) {
             link->beginTurn();
             if (turn && pollingEnabled.load())
@@ -384,6 +383,8 @@ void PlcVarDatabase::communicationThread()
             if (link)
                 guarded([&] { link->disconnect(); });
         }
+        if (turn)
+            nextTurn = Clock::now() + std::chrono::milliseconds(quietNow ? quietTurnMs : turnMs);
         waitForWork(current.get(), nextTurn);
     }
     if (link)
@@ -418,7 +419,10 @@ void PlcVarDatabase::waitForWork(PlcProtocolDriverBase* current,
         return;
     pollfd watch[2] = {{wakeEvent, POLLIN, 0}, {-1, POLLIN, 0}};
     int count = 1;
-    if (link && current && current->writeInFlight() && !link->hasBufferedBytes()) {
+    // At a poll interval below a turn only the turns keep polls apart, and a driver may start
+    // the next poll right after a write's answer: the answer then waits for the turn.
+    if (link && current && current->writeInFlight() && !link->hasBufferedBytes() &&
+        pollIntervalMs.load() >= turnMs) {
         watch[1].fd = link->readableHandle();
         if (watch[1].fd >= 0)
             count = 2;
@@ -825,6 +829,7 @@ void PlcVarDatabase::pollClearList()
 
 void PlcVarDatabase::setPollInterval(int milliseconds)
 {
+    pollIntervalMs.store(milliseconds);
     withDriver([&](PlcProtocolDriverBase& d) { d.setPollInterval(milliseconds); });
 }
 

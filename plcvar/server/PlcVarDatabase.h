@@ -193,6 +193,8 @@ private:
     static constexpr int quietTurnMs = 200;
     // Set by any registration or pollStart since the set-up.
     std::atomic<std::uint8_t> pollWork{0};
+    // The interval last given to setPollInterval since the set-up.
+    std::atomic<int> pollIntervalMs{0};
     void notePollWork();
     bool quiet(PlcProtocolDriverBase* current);
     // Longer than any single wait of a worker thread (a response time-out and a turn).
