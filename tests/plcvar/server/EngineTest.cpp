@@ -389,4 +389,67 @@ TEST_F(Engine, writePrecheckNamesTheFirstMissingPiece)
     }
 }
 
+TEST_F(Engine, lifeBitSwitchedOnAtRunTimeTakesItsAddressThenOrWritesNothing)
+{
+    struct Case {
+        const char* address;
+        int bitAddress; // -1: nothing may be written
+    };
+    for (const Case& c : {Case{"20", 16}, Case{"8x", -1}}) {
+        Settings s = settings;
+        s.slaveID = static_cast<int>(built().size()) + 20;
+        s.lifeBit = 0;
+        s.lifeBitAddress = c.address;
+        apply(s);
+        ASSERT_TRUE(waitUntil([&] { return switching(); }, 1500)) << c.address;
+        ASSERT_TRUE(waitUntil([&] { return !switching() && connected(); }, 5000)) << c.address;
+        server->start();
+        TestDriver* driver = TestDriver::latest();
+        ASSERT_NE(driver, nullptr);
+
+        EXPECT_TRUE(write16(0xFC02, 1)) << "the switch itself is taken";
+        const std::string error = lastError();
+        if (c.bitAddress < 0)
+            EXPECT_NE(error.find("not an octal bit address"), std::string::npos) << error;
+        else
+            EXPECT_EQ(error, "");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+        const auto words = driver->lifeBitWords();
+        if (c.bitAddress < 0) {
+            EXPECT_TRUE(words.empty()) << "address 0 is real PLC data, not a life bit";
+        } else {
+            ASSERT_FALSE(words.empty());
+            for (const auto& word : words)
+                EXPECT_EQ(word.first, c.bitAddress);
+        }
+        write16(0xFC02, 0);
+    }
+}
+
+TEST_F(Engine, errorTextsBelongToTheWriteThatProducedThem)
+{
+    settings.lifeBit = 1;
+    applyAndWaitForConnection(settings);
+    TestDriver* driver = TestDriver::latest();
+    ASSERT_NE(driver, nullptr);
+    driver->lifeBitThroughWrite.store(true);
+    driver->failWrites.store(true);
+    server->start();
+    // The life bit (register 1) fails with a text of its own.
+    ASSERT_TRUE(waitUntil([&] { return !driver->writes().empty(); }, 3000));
+
+    EXPECT_FALSE(write16(10, 5));
+    EXPECT_EQ(lastError(), "") << "a failure without a text shows none of another's";
+    EXPECT_FALSE(write16(1, 5));
+    EXPECT_EQ(lastError(), "Refused register 1") << "a client write keeps its own text";
+
+    // A precheck text is not handed out after a later write that went through.
+    driver->failWrites.store(false);
+    driver->answering.store(false);
+    ASSERT_TRUE(waitUntil([&] { return !write16(10, 1); }, 1000));
+    driver->answering.store(true);
+    ASSERT_TRUE(waitUntil([&] { return write16(10, 2); }, 1000));
+    EXPECT_EQ(lastError(), "");
+}
+
 } // namespace
