@@ -1,6 +1,7 @@
 #include "plcvar/links/PlcConnectionWiFi_NonBlocking.h"
 
 #include "plcvar/links/SocketError.h"
+#include "platform/HostLookup.h"
 #include "platform/TickCount.h"
 
 #include <arpa/inet.h>
@@ -16,13 +17,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-// A lookup in flight belongs to the resolver's own thread until it has finished.
-struct PlcConnectionWiFi_NonBlocking::Lookup {
-    char name[256] = {};
-    addrinfo hints{};
-    gaicb request{};
-};
-
 PlcConnectionWiFi_NonBlocking::PlcConnectionWiFi_NonBlocking(const char* host, int port)
     : port_(port)
 {
@@ -33,10 +27,6 @@ PlcConnectionWiFi_NonBlocking::PlcConnectionWiFi_NonBlocking(const char* host, i
 PlcConnectionWiFi_NonBlocking::~PlcConnectionWiFi_NonBlocking()
 {
     closeSocket();
-    if (lookup_ && gai_cancel(&lookup_->request) == EAI_NOTCANCELED)
-        (void)lookup_.release(); // the resolver still writes into it: leave it to the resolver
-    else if (lookup_ && lookup_->request.ar_result != nullptr)
-        freeaddrinfo(lookup_->request.ar_result);
 }
 
 bool PlcConnectionWiFi_NonBlocking::isConnected()
@@ -176,33 +166,21 @@ PlcConnectionWiFi_NonBlocking::resolveAddress(sockaddr_in& address)
     }
     // A resolver that does not answer holds only its own thread, never this one.
     if (!lookup_) {
-        lookup_ = std::make_unique<Lookup>();
-        lookup_->hints.ai_family = AF_INET;
-        lookup_->hints.ai_socktype = SOCK_STREAM;
-        std::memcpy(lookup_->name, host_, sizeof host_);
-        lookup_->request.ar_name = lookup_->name;
-        lookup_->request.ar_request = &lookup_->hints;
-        gaicb* list[1] = {&lookup_->request};
-        if (getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr) != 0) {
-            lookup_.reset();
-            return Resolution::failed;
-        }
-        return Resolution::pending;
+        lookup_ = HostLookup::start(host_);
+        return lookup_ ? Resolution::pending : Resolution::failed;
     }
-    const int status = gai_error(&lookup_->request);
-    if (status == EAI_INPROGRESS)
+    in_addr found{};
+    const HostLookup::State state = lookup_->state(found);
+    if (state == HostLookup::State::pending)
         return Resolution::pending;
-    addrinfo* found = lookup_->request.ar_result;
-    const bool ok = status == 0 && found != nullptr;
+    lookup_.reset();
+    const bool ok = state == HostLookup::State::resolved;
     if (ok) {
-        resolved_.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-        address.sin_addr = resolved_.sin_addr;
+        resolved_.sin_addr = found;
+        address.sin_addr = found;
         haveResolved_ = true;
         resolvedAt_ = GetTickCount();
     }
-    if (found != nullptr)
-        freeaddrinfo(found);
-    lookup_.reset();
     return ok ? Resolution::ready : Resolution::failed;
 }
 

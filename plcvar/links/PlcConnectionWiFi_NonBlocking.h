@@ -8,6 +8,8 @@
 #include <memory>
 #include <netinet/in.h>
 
+class HostLookup;
+
 class PlcConnectionWiFi_NonBlocking : public PlcConnectionBase {
 public:
     // host: dotted IPv4 address or host name, cut to 255 characters.
@@ -30,7 +32,6 @@ protected:
 
 private:
     // Host names are looked up off this thread and kept for a while.
-    struct Lookup;
     enum class Resolution { ready, pending, failed };
 
     void deliverNotifications();
@@ -56,7 +57,7 @@ private:
     std::atomic<bool> reset_{false};
     bool connecting_ = false;
 
-    std::unique_ptr<Lookup> lookup_;
+    std::shared_ptr<HostLookup> lookup_;
     sockaddr_in resolved_{};
     bool haveResolved_ = false;
     std::uint32_t resolvedAt_ = 0;

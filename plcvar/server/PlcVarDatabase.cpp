@@ -863,7 +863,10 @@ void PlcVarDatabase::setDisconnectOnRxTimeout(int state)
 void PlcVarDatabase::beginClientWrite()
 {
     // What an earlier write left behind is not this write's failure.
-    lastWriteError[0] = '\0';
+    {
+        std::lock_guard<std::mutex> guard(errorLock);
+        lastWriteError[0] = '\0';
+    }
     if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver()) {
         char discarded[1];
         guarded([&] { current->getLastWriteError(discarded, sizeof discarded); });
@@ -872,6 +875,7 @@ void PlcVarDatabase::beginClientWrite()
 
 void PlcVarDatabase::setLastWriteError(const char* text)
 {
+    std::lock_guard<std::mutex> guard(errorLock);
     std::snprintf(lastWriteError, sizeof lastWriteError, "%s", text);
 }
 
@@ -993,10 +997,13 @@ bool PlcVarDatabase::writeByte(int area, int db, int address, int value)
 
 bool PlcVarDatabase::takeLastErrorForWrite(char* buffer, int size)
 {
-    if (lastWriteError[0] != '\0') {
-        copyBoundedText(buffer, size, lastWriteError);
-        lastWriteError[0] = '\0';
-        return true;
+    {
+        std::lock_guard<std::mutex> guard(errorLock);
+        if (lastWriteError[0] != '\0') {
+            copyBoundedText(buffer, size, lastWriteError);
+            lastWriteError[0] = '\0';
+            return true;
+        }
     }
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
     if (!current)

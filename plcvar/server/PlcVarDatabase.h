@@ -167,6 +167,8 @@ private:
     std::mutex stepLock;
 
     std::int32_t local[LOCAL_REGISTERS] = {};
+    // Writers on several client threads (and the life-bit switch) share the text.
+    std::mutex errorLock;
     char lastWriteError[256] = {};
 
     std::atomic<std::uint8_t> shuttingDown{0};

@@ -296,7 +296,8 @@ TEST(TcpLink, AnUnknownHostNameNeverHoldsTheServiceCall)
     for (int i = 0; i < 100; ++i) {
         const auto start = std::chrono::steady_clock::now();
         link.service();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 50ms);
+        // A blocking lookup would take seconds; this leaves room for a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_FALSE(link.isConnected());

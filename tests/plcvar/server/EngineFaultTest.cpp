@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <dirent.h>
-#include <memory>
 #include <thread>
 
 namespace {
@@ -205,17 +204,21 @@ TEST(EngineFaults, UnresolvableHostNeitherConnectsNorHoldsTheChannel)
 TEST(EngineFaults, TeardownWithAStalledPeerEndsWithinItsBound)
 {
     FaultyModbusPeer peer;
-    auto channel = std::make_unique<PlcServerChannel>(modbus(peer.port()));
-    ASSERT_TRUE(channel->ready());
-    pollFour(*channel, 0);
-    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return allValid(*channel); }));
+    PlcServerChannel channel(modbus(peer.port()));
+    ASSERT_TRUE(channel.ready());
+    pollFour(channel, 0);
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return allValid(channel); }));
     peer.setMode(Mode::stall);
-    std::thread writer([&] { (*channel).writeInt16(PLC_AREA_DEFAULT, 0, 9, 99); });
+    bool written = true;
+    std::thread writer([&] { written = channel.writeInt16(PLC_AREA_DEFAULT, 0, 9, 99); });
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const auto start = Clock::now();
-    channel.reset();
+    channel->stop();
+    channel->requestFinalShutdownComm();
+    channel->completeFinalShutdownComm();
     EXPECT_LT(msSince(start), 1100 + 3000);
     writer.join();
+    EXPECT_FALSE(written);
 }
 
 // Timers a PLC sees, measured at the peer: the poll interval is the least time between two poll

@@ -1,5 +1,5 @@
 // The channel's threads end to end: a real TCP link to a loopback listener and the test driver
-// behind every protocol code. Each set-up takes the supervisor's 1 s pause, so these are slow.
+// behind every protocol code. Every rebuild takes the supervisor's 1 s pause, so these are slow.
 #include "LoopbackListener.h"
 #include "TestDriver.h"
 

@@ -36,7 +36,7 @@ void FaultyModbusPeer::listenOn(int port)
     socklen_t size = sizeof address;
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
     std::lock_guard<std::mutex> guard(lock);
-    port_ = ntohs(address.sin_port);
+    port_.store(ntohs(address.sin_port));
     listenFd = fd;
 }
 

@@ -25,7 +25,7 @@ public:
     FaultyModbusPeer(const FaultyModbusPeer&) = delete;
     FaultyModbusPeer& operator=(const FaultyModbusPeer&) = delete;
 
-    int port() const { return port_; }
+    int port() const { return port_.load(); }
     void setMode(Mode mode) { mode_.store(mode); }
     // Closes the listener and every connection: a PLC switched off.
     void kill();
@@ -42,7 +42,7 @@ private:
     // Takes the complete frames of one connection; false when it must be closed.
     bool serve(int fd, std::vector<std::uint8_t>& pending);
 
-    int port_ = 0;
+    std::atomic<int> port_{0};
     int listenFd = -1;
     std::atomic<Mode> mode_{Mode::answer};
     std::atomic<bool> stopping{false};
