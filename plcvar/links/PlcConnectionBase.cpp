@@ -132,5 +132,6 @@ bool PlcConnectionBase::sendWhole(int fd, const void* bytes, int length)
 {
     if (fd < 0 || length < 0)
         return false;
+    lastSend_ = std::chrono::steady_clock::now();
     return ::send(fd, bytes, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT) == length;
 }

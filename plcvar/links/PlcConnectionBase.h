@@ -49,6 +49,8 @@ public:
     // Bytes already taken from the socket and not yet handed out.
     bool hasBufferedBytes() const { return head_ < tail_; }
     bool aborted() const;
+    // When the last block was handed to the socket (the epoch when none was).
+    std::chrono::steady_clock::time_point lastSend() const { return lastSend_; }
 
     static constexpr int registerConnected = 0xFF00;
     static constexpr int registerDisconnections = 0xFF05;
@@ -70,7 +72,7 @@ protected:
     int abortHandle() const { return abortEvent_; }
     static int systemRegister(int index, bool connected, int disconnections);
     // One non-blocking send; true only when it took every byte.
-    static bool sendWhole(int fd, const void* bytes, int length);
+    bool sendWhole(int fd, const void* bytes, int length);
 
 private:
     // One recv into the free end of the buffer; false when nothing came.
@@ -83,6 +85,7 @@ private:
     std::size_t tail_ = 0;
     int abortEvent_ = -1;
     int turnBytes_ = 0;
+    std::chrono::steady_clock::time_point lastSend_{};
     // Zero outside the engine's turns: a driver driven directly has no turn budget.
     std::chrono::steady_clock::time_point turnDeadline_{};
 };

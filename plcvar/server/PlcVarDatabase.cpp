@@ -351,6 +351,7 @@ void PlcVarDatabase::communicationThread()
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
     auto nextTurn = Clock::now();
     bool wasConnectedHere = false;
+    bool woken = false;
     while (!stopCommunication.load()) {
         // A turn starts 10 ms after the previous one ended (so a PLC sees the request rate the
         // Parts give); a placed write, and an answer to it where the poll interval keeps polls
@@ -359,6 +360,10 @@ void PlcVarDatabase::communicationThread()
         // Work that ends a quiet spell does not wait out the long turn.
         if (!quietNow && nextTurn > Clock::now() + std::chrono::milliseconds(turnMs))
             nextTurn = Clock::now();
+        // A request sent between turns (after a write's answer) moves the next turn, so no two
+        // sends that may be polls come closer than a turn.
+        if (link && link->lastSend() + std::chrono::milliseconds(turnMs) > nextTurn)
+            nextTurn = link->lastSend() + std::chrono::milliseconds(turnMs);
         const bool turn = Clock::now() >= nextTurn;
         if (link) {
             link->beginTurn();
@@ -371,7 +376,9 @@ void PlcVarDatabase::communicationThread()
             }
             wasConnectedHere = connectedNow;
         }
-        if (current && link)
+        // Between turns the driver runs only for what woke the thread, never for a timer that
+        // ran out early: its next poll may be due and must wait for the turn.
+        if (current && link && (turn || woken))
             guarded([&] { current->process(link.get(), running.load() != 0); });
         if (turn && !pollingEnabled.load()) {
             if (current) {
@@ -385,7 +392,7 @@ void PlcVarDatabase::communicationThread()
         }
         if (turn)
             nextTurn = Clock::now() + std::chrono::milliseconds(quietNow ? quietTurnMs : turnMs);
-        waitForWork(current.get(), nextTurn);
+        woken = waitForWork(current.get(), nextTurn);
     }
     if (link)
         guarded([&] { link->disconnect(); });
@@ -408,7 +415,7 @@ bool PlcVarDatabase::quiet(PlcProtocolDriverBase* current)
            !current->writeInFlight() && pollingEnabled.load();
 }
 
-void PlcVarDatabase::waitForWork(PlcProtocolDriverBase* current,
+bool PlcVarDatabase::waitForWork(PlcProtocolDriverBase* current,
                                  std::chrono::steady_clock::time_point until)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -416,7 +423,7 @@ void PlcVarDatabase::waitForWork(PlcProtocolDriverBase* current,
                           .count() +
                       1;
     if (left <= 0 || stopCommunication.load())
-        return;
+        return false;
     pollfd watch[2] = {{wakeEvent, POLLIN, 0}, {-1, POLLIN, 0}};
     int count = 1;
     // At a poll interval below a turn only the turns keep polls apart, and a driver may start
@@ -427,10 +434,13 @@ void PlcVarDatabase::waitForWork(PlcProtocolDriverBase* current,
         if (watch[1].fd >= 0)
             count = 2;
     }
-    if (poll(watch, count, static_cast<int>(left)) > 0 && watch[0].revents != 0) {
+    if (poll(watch, count, static_cast<int>(left)) <= 0)
+        return false;
+    if (watch[0].revents != 0) {
         std::uint64_t drained = 0;
         [[maybe_unused]] const ssize_t got = read(wakeEvent, &drained, sizeof drained);
     }
+    return true;
 }
 
 void PlcVarDatabase::lifeBitThread()

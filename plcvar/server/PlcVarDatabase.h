@@ -115,8 +115,8 @@ private:
     void notify(std::condition_variable& signal);
     void wakeCommunication();
     // The communication thread's wait: until the next turn, a placed write or, while a write is
-    // in flight, arriving bytes.
-    void waitForWork(PlcProtocolDriverBase* current, std::chrono::steady_clock::time_point until);
+    // in flight, arriving bytes; true when one of those ended it.
+    bool waitForWork(PlcProtocolDriverBase* current, std::chrono::steady_clock::time_point until);
     void lifeBitTick();
     void postRegistrationNotice();
 

@@ -230,8 +230,9 @@ TEST(EngineTimers, PollStartsKeepTheirIntervalAtThePeer)
         int interval;
         long long least;
     };
-    // 1 ms of the least spacing is left to the peer's own scheduling.
-    for (const Case c : {Case{0, 9}, Case{50, 49}}) {
+    // Stamped by the kernel on arrival, in microseconds; 0.2 ms is left to the loopback path and
+    // 1 ms at a set interval to the millisecond steps of the tick count that counts it down.
+    for (const Case c : {Case{0, 9800}, Case{50, 49000}}) {
         FaultyModbusPeer peer;
         PlcServerChannel channel(modbus(peer.port()));
         ASSERT_TRUE(channel.ready());
@@ -245,9 +246,10 @@ TEST(EngineTimers, PollStartsKeepTheirIntervalAtThePeer)
         }
         const auto reads = readsOf(peer.requests());
         ASSERT_GE(reads.size(), 10u) << c.interval;
-        long long least = 1 << 30;
+        long long least = 1LL << 40;
         for (std::size_t i = 1; i < reads.size(); ++i)
-            least = std::min(least, msBetween(reads[i - 1].at, reads[i].at));
+            least = std::min(least, reads[i].kernelNs - reads[i - 1].kernelNs);
+        least /= 1000; // microseconds
         EXPECT_GE(least, c.least) << "interval " << c.interval;
     }
 }

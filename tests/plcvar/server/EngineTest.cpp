@@ -116,6 +116,16 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !switching() && connected(); }, 5000));
     }
 
+    // Applies a differing set and waits until the channel is built from it (a first set-up is
+    // over before a test could see it switching).
+    void rebuild(const Settings& s)
+    {
+        const std::size_t before = built().size();
+        apply(s);
+        ASSERT_TRUE(waitUntil([&] { return built().size() > before; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return !switching(); }, 5000));
+    }
+
     std::vector<int> built()
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -380,9 +390,7 @@ TEST_F(Engine, writePrecheckNamesTheFirstMissingPiece)
         s.slaveID = static_cast<int>(built().size()) + 10; // every case differs from the last
         c.apply(s);
         answering = c.driverAnswers;
-        apply(s);
-        ASSERT_TRUE(waitUntil([&] { return switching(); }, 1000)) << c.what;
-        ASSERT_TRUE(waitUntil([&] { return !switching(); }, 5000)) << c.what;
+        rebuild(s);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_FALSE(write16(1, 1)) << c.what;
         EXPECT_EQ(lastError(), c.message) << c.what;
@@ -400,9 +408,8 @@ TEST_F(Engine, lifeBitSwitchedOnAtRunTimeTakesItsAddressThenOrWritesNothing)
         s.slaveID = static_cast<int>(built().size()) + 20;
         s.lifeBit = 0;
         s.lifeBitAddress = c.address;
-        apply(s);
-        ASSERT_TRUE(waitUntil([&] { return switching(); }, 1500)) << c.address;
-        ASSERT_TRUE(waitUntil([&] { return !switching() && connected(); }, 5000)) << c.address;
+        rebuild(s);
+        ASSERT_TRUE(waitUntil([&] { return connected(); }, 5000)) << c.address;
         server->start();
         TestDriver* driver = TestDriver::latest();
         ASSERT_NE(driver, nullptr);

@@ -1,6 +1,7 @@
 #include "FaultyModbusPeer.h"
 
 #include <arpa/inet.h>
+#include <cstring>
 #include <map>
 #include <netinet/in.h>
 #include <poll.h>
@@ -105,10 +106,13 @@ void FaultyModbusPeer::run()
                 if (fd < 0)
                     continue;
                 ++accepted_;
-                if (mode_.load() == Mode::closeAtAccept)
+                if (mode_.load() == Mode::closeAtAccept) {
                     close(fd);
-                else
+                } else {
+                    const int on = 1;
+                    setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
                     connections[fd];
+                }
                 continue;
             }
             auto found = connections.find(w.fd);
@@ -127,9 +131,23 @@ void FaultyModbusPeer::run()
 bool FaultyModbusPeer::serve(int fd, std::vector<std::uint8_t>& pending)
 {
     std::uint8_t chunk[4096];
-    const ssize_t got = recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+    iovec part{chunk, sizeof chunk};
+    alignas(cmsghdr) char control[256];
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t got = recvmsg(fd, &message, MSG_DONTWAIT);
     if (got <= 0)
         return false;
+    long long kernelNs = 0;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+            timespec stamp{};
+            std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+            kernelNs = stamp.tv_sec * 1000000000LL + stamp.tv_nsec;
+        }
     pending.insert(pending.end(), chunk, chunk + got);
     const auto now = std::chrono::steady_clock::now();
     while (pending.size() >= 8) {
@@ -148,7 +166,7 @@ bool FaultyModbusPeer::serve(int fd, std::vector<std::uint8_t>& pending)
         std::vector<std::uint8_t> answer(frame.begin(), frame.begin() + 8);
         {
             std::lock_guard<std::mutex> guard(lock);
-            log.push_back({now, function, address, value});
+            log.push_back({now, kernelNs, function, address, value});
             if (function == 3 && frame.size() >= 12) {
                 const int count = (frame[10] << 8) | frame[11];
                 answer.push_back(static_cast<std::uint8_t>(2 * count));

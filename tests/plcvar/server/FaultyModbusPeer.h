@@ -15,6 +15,8 @@ public:
     enum class Mode { answer, stall, closeAtAccept };
     struct Request {
         std::chrono::steady_clock::time_point at;
+        // The kernel's arrival stamp (real-time clock, ns): spacing free of this thread's delays.
+        long long kernelNs;
         int function;
         int address;
         int value; // first register written, else 0
