@@ -380,7 +380,7 @@ void PlcVarDatabase::communicationThread()
         // ran out early: its next poll may be due and must wait for the turn.
         if (current && link && (turn || woken))
             guarded([&] { current->process(link.get(), running.load() != 0); });
-        if (turn && !pollingEnabled.load()) {
+        if ((turn || woken) && !pollingEnabled.load()) {
             if (current) {
                 guarded([&] {
                     current->mayStop();
@@ -409,10 +409,12 @@ void PlcVarDatabase::communicationThread()
 
 bool PlcVarDatabase::quiet(PlcProtocolDriverBase* current)
 {
-    // Nothing registered, connected, no write: only the link needs an eye kept on it. A
-    // registration or a write wakes the thread at once.
+    // Stopped, or nothing registered, connected and no write: only the link needs an eye kept
+    // on it. start, stop, a registration or a write wakes the thread at once.
+    if (!pollingEnabled.load())
+        return !current || !current->writeInFlight();
     return pollWork.load() == 0 && link && link->isConnected() && current &&
-           !current->writeInFlight() && pollingEnabled.load();
+           !current->writeInFlight();
 }
 
 bool PlcVarDatabase::waitForWork(PlcProtocolDriverBase* current,
@@ -501,12 +503,14 @@ void PlcVarDatabase::start()
     pollingEnabled.store(1);
     lifeBitWord.fetch_and(static_cast<std::uint16_t>(~1u));
     started.store(1);
+    wakeCommunication();
 }
 
 void PlcVarDatabase::stop()
 {
     running.store(0);
     pollingEnabled.store(0);
+    wakeCommunication();
 }
 
 void PlcVarDatabase::requestFinalShutdown()
