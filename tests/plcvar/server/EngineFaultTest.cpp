@@ -7,7 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <dirent.h>
 #include <thread>
 
@@ -43,21 +49,24 @@ PlcServerChannel::Options modbus(int port, const std::string& lifeBit = {})
     return options;
 }
 
-// Registers 0 to 3 polled at the given interval until the first answer has made them valid.
-void pollFour(PlcServerChannel& channel, int interval)
-{
-    for (int r = 0; r < 4; ++r)
-        channel->pollAddIntegerVariable(PLC_AREA_DEFAULT, 0, r, 0);
-    channel->setPollInterval(interval);
-    channel->pollStart();
-}
-
 bool allValid(PlcServerChannel& channel)
 {
     for (int r = 0; r < 4; ++r)
         if (!channel.validInt16(PLC_AREA_DEFAULT, 0, r))
             return false;
     return true;
+}
+
+// Registers 0 to 3 polled at the given interval; true once the first answer made them valid.
+bool pollingFour(PlcServerChannel& channel, int interval)
+{
+    if (!channel.ready())
+        return false;
+    for (int r = 0; r < 4; ++r)
+        channel->pollAddIntegerVariable(PLC_AREA_DEFAULT, 0, r, 0);
+    channel->setPollInterval(interval);
+    channel->pollStart();
+    return PlcServerChannel::waitUntil([&] { return allValid(channel); });
 }
 
 bool noneValid(PlcServerChannel& channel)
@@ -84,9 +93,7 @@ TEST(EngineFaults, KilledAndRestartedPeerReadsInvalidMeanwhileAndFlowsWithin2sOf
     FaultyModbusPeer peer;
     peer.setRegister(2, 1256);
     PlcServerChannel channel(modbus(peer.port()));
-    ASSERT_TRUE(channel.ready());
-    pollFour(channel, 0);
-    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return allValid(channel); }));
+    ASSERT_TRUE(pollingFour(channel, 0));
 
     peer.kill();
     ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return noneValid(channel); }, 2000))
@@ -111,9 +118,7 @@ TEST(EngineFaults, StalledPeerTimesOutAfter3sReadsInvalidAndRecovers)
 {
     FaultyModbusPeer peer;
     PlcServerChannel channel(modbus(peer.port()));
-    ASSERT_TRUE(channel.ready());
-    pollFour(channel, 0);
-    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return allValid(channel); }));
+    ASSERT_TRUE(pollingFour(channel, 0));
     const int acceptedBefore = peer.accepted();
 
     peer.setMode(Mode::stall);
@@ -205,9 +210,7 @@ TEST(EngineFaults, TeardownWithAStalledPeerEndsWithinItsBound)
 {
     FaultyModbusPeer peer;
     PlcServerChannel channel(modbus(peer.port()));
-    ASSERT_TRUE(channel.ready());
-    pollFour(channel, 0);
-    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return allValid(channel); }));
+    ASSERT_TRUE(pollingFour(channel, 0));
     peer.setMode(Mode::stall);
     bool written = true;
     std::thread writer([&] { written = channel.writeInt16(PLC_AREA_DEFAULT, 0, 9, 99); });
@@ -219,6 +222,80 @@ TEST(EngineFaults, TeardownWithAStalledPeerEndsWithinItsBound)
     EXPECT_LT(msSince(start), 1100 + 3000);
     writer.join();
     EXPECT_FALSE(written);
+}
+
+// Accepts one connection and sends it an empty TPKT frame every 300 ms, whatever it is asked.
+class TricklingPeer {
+public:
+    TricklingPeer()
+    {
+        worker = std::thread([this] {
+            const int fd = listener.acceptOne();
+            while (fd >= 0 && !ending.load()) {
+                ::send(fd, "\x03\x00\x00\x04", 4, MSG_NOSIGNAL);
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+            if (fd >= 0)
+                close(fd);
+        });
+    }
+    ~TricklingPeer()
+    {
+        ending.store(true);
+        listener.stop();
+        worker.join();
+    }
+    int port() const { return listener.port(); }
+
+private:
+    struct Listener {
+        Listener()
+        {
+            fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            listen(fd, 1);
+            socklen_t size = sizeof address;
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+            port_ = ntohs(address.sin_port);
+        }
+        int acceptOne()
+        {
+            pollfd watch{fd, POLLIN, 0};
+            return poll(&watch, 1, 5000) == 1 ? accept4(fd, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+        }
+        void stop() { ::shutdown(fd, SHUT_RDWR); }
+        ~Listener() { close(fd); }
+        int port() const { return port_; }
+        int fd = -1;
+        int port_ = 0;
+    };
+    Listener listener;
+    std::atomic<bool> ending{false};
+    std::thread worker;
+};
+
+TEST(EngineFaults, EmptyFramesEveryFewHundredMsNeitherLockTheChannelNorItsTeardown)
+{
+    TricklingPeer peer;
+    PlcServerChannel::Options options;
+    options.protocol = PLC_PROTOCOL_SIEMENS_S7_ISO_ON_TCP;
+    options.port = peer.port();
+    options.defaultDatablock = 1;
+    PlcServerChannel channel(options);
+    ASSERT_TRUE(channel.ready()) << "the link connects";
+    channel->pollAddByteVariable(PLC_AREA_DATABLOCK, 1, 0);
+    channel->pollStart();
+    std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+    EXPECT_FALSE(channel.validByte(PLC_AREA_DATABLOCK, 1, 0));
+    EXPECT_FALSE(channel.writeByte(PLC_AREA_DATABLOCK, 1, 0, 1));
+    const auto start = Clock::now();
+    channel->stop();
+    channel->requestFinalShutdownComm();
+    channel->completeFinalShutdownComm();
+    EXPECT_LT(msSince(start), 1100 + 3000);
 }
 
 // Timers a PLC sees, measured at the peer: the poll interval is the least time between two poll
@@ -235,9 +312,7 @@ TEST(EngineTimers, PollStartsKeepTheirIntervalAtThePeer)
     for (const Case c : {Case{0, 9800}, Case{50, 49000}}) {
         FaultyModbusPeer peer;
         PlcServerChannel channel(modbus(peer.port()));
-        ASSERT_TRUE(channel.ready());
-        pollFour(channel, c.interval);
-        ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return allValid(channel); }));
+        ASSERT_TRUE(pollingFour(channel, c.interval));
         peer.clearRequests();
         // Writes in between must not bring polls closer together.
         for (int i = 0; i < 20; ++i) {
@@ -258,9 +333,7 @@ TEST(EngineTimers, AWriteGoesAheadOfTheNextPoll)
 {
     FaultyModbusPeer peer;
     PlcServerChannel channel(modbus(peer.port()));
-    ASSERT_TRUE(channel.ready());
-    pollFour(channel, 500);
-    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return allValid(channel); }));
+    ASSERT_TRUE(pollingFour(channel, 500));
     const std::size_t before = peer.requests().size();
     ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return peer.requests().size() > before; }, 2000));
     const auto pollAt = peer.requests().back().at;
@@ -276,9 +349,7 @@ TEST(EngineTimers, LifeBitComesOnceASecond)
 {
     FaultyModbusPeer peer;
     PlcServerChannel channel(modbus(peer.port(), "20"));
-    ASSERT_TRUE(channel.ready());
-    pollFour(channel, 100);
-    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return allValid(channel); }));
+    ASSERT_TRUE(pollingFour(channel, 100));
     std::this_thread::sleep_for(std::chrono::milliseconds(4500));
     std::vector<FaultyModbusPeer::Request> words;
     for (const auto& r : peer.requests())
