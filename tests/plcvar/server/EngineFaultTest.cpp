@@ -2,18 +2,14 @@
 // fault: no hang, no stale value read as valid, no write reported written that the peer did not
 // acknowledge. Timers that a PLC sees are measured at the peer.
 #include "FaultyModbusPeer.h"
+#include "LoopbackListener.h"
 #include "PlcServerChannel.h"
 #include "plcvar/server/CDatabaseServer.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <dirent.h>
 #include <thread>
 
@@ -224,55 +220,27 @@ TEST(EngineFaults, TeardownWithAStalledPeerEndsWithinItsBound)
     EXPECT_FALSE(written);
 }
 
-// Accepts one connection and sends it an empty TPKT frame every 300 ms, whatever it is asked.
+// Sends every connection an empty TPKT frame every 300 ms, whatever it is asked.
 class TricklingPeer {
 public:
     TricklingPeer()
     {
         worker = std::thread([this] {
-            const int fd = listener.acceptOne();
-            while (fd >= 0 && !ending.load()) {
-                ::send(fd, "\x03\x00\x00\x04", 4, MSG_NOSIGNAL);
+            while (!ending.load()) {
+                listener.sendToAll("\x03\x00\x00\x04", 4);
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
             }
-            if (fd >= 0)
-                close(fd);
         });
     }
     ~TricklingPeer()
     {
         ending.store(true);
-        listener.stop();
         worker.join();
     }
     int port() const { return listener.port(); }
 
 private:
-    struct Listener {
-        Listener()
-        {
-            fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-            listen(fd, 1);
-            socklen_t size = sizeof address;
-            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-            port_ = ntohs(address.sin_port);
-        }
-        int acceptOne()
-        {
-            pollfd watch{fd, POLLIN, 0};
-            return poll(&watch, 1, 5000) == 1 ? accept4(fd, nullptr, nullptr, SOCK_CLOEXEC) : -1;
-        }
-        void stop() { ::shutdown(fd, SHUT_RDWR); }
-        ~Listener() { close(fd); }
-        int port() const { return port_; }
-        int fd = -1;
-        int port_ = 0;
-    };
-    Listener listener;
+    LoopbackListener listener;
     std::atomic<bool> ending{false};
     std::thread worker;
 };
