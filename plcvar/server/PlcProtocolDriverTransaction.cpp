@@ -154,11 +154,12 @@ bool PlcProtocolDriverTransaction::placeWriteAndWait(CommunicationAreaBase& requ
     }
     wait.unlock();
     if (request.pending.load() != 0) {
-        setWriteInFlight(false, false);
+        // The text first: teardown takes it over once no write is in flight.
         if (shutdownAreaName)
             setLastWriteError("The variable area %s can not be written to during shutdown of "
                               "the driver.",
                               shutdownAreaName);
+        setWriteInFlight(false, false);
         return false;
     }
     setWriteInFlight(false, false);

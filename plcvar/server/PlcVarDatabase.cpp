@@ -294,9 +294,15 @@ bool PlcVarDatabase::teardownStep()
     shuttingDown.store(1);
     notSetUp.store(1);
 
-    // Lets a client thread that waits for a write return; it is woken, not polled.
-    if (std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
-        current->requestShutdown();
+    // Lets a client thread that waits for a write return; it is woken, not polled. Its failure
+    // text must outlive the driver, so the writer is given the time the pause used to give it.
+    const std::shared_ptr<PlcProtocolDriverBase> ending = currentDriver();
+    if (ending) {
+        ending->requestShutdown();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (ending->writeInFlight() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 
     {
         // The communication thread destroys the link only after its stop request, so the pointer
@@ -335,6 +341,14 @@ bool PlcVarDatabase::teardownStep()
             guarded([&] { link->disconnect(); });
     }
 
+    if (ending) {
+        // A text not yet handed out (a write that failed at shutdown) stays readable.
+        char text[sizeof lastWriteError] = {};
+        guarded([&] { ending->getLastWriteError(text, sizeof text); });
+        std::lock_guard<std::mutex> guard(errorLock);
+        if (text[0] != '\0' && lastWriteError[0] == '\0')
+            copyBoundedText(lastWriteError, sizeof lastWriteError, text);
+    }
     {
         std::lock_guard<std::mutex> guard(driverLock);
         driver.reset();
