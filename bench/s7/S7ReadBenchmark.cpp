@@ -6,11 +6,14 @@
 #include "plcvar/drivers/s7/PlcProtocolDriverSiemensS7CommunicationIsoOnTCP.h"
 #include "plcvar/links/PlcConnectionWiFi_NonBlocking.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -22,7 +25,17 @@ constexpr int REG_COMPLETED_POLLS = 0xFC10;
 struct Figures {
     double readsPerSecond = 0;
     double bytesPerSecond = 0;
+    double cpuPerRead = 0;   // microseconds, through the server
+    double writeMedian = 0;  // milliseconds, through the server while polling
 };
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 // Plan entries a range of bytes becomes (511 bytes at most each).
 int entriesOf(int bytes) { return (bytes + 510) / 511; }
@@ -72,12 +85,26 @@ Figures throughServer(int port, int bytes)
     channel->pollStart();
     PlcServerChannel::waitUntil([&] { return channel.validByte(PLC_AREA_DATABLOCK, DB, bytes - 1); });
     const int before = channel.readRegister(PLC_AREA_SYSTEM, 0, REG_COMPLETED_POLLS);
+    const double cpu = cpuSeconds();
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(SECONDS));
     const int after = channel.readRegister(PLC_AREA_SYSTEM, 0, REG_COMPLETED_POLLS);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const double blockReads = static_cast<double>(after - before) / entriesOf(bytes);
-    return {blockReads / seconds, blockReads * bytes / seconds};
+    Figures f{blockReads / seconds, blockReads * bytes / seconds};
+    f.cpuPerRead = after > before ? (cpuSeconds() - cpu) * 1e6 / (after - before) : 0;
+    std::vector<double> writes;
+    for (int i = 0; i < 50; ++i) {
+        const auto w = Clock::now();
+        if (!channel.writeByte(PLC_AREA_DATABLOCK, DB, bytes + 10, i & 0xFF))
+            break;
+        writes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - w).count());
+    }
+    if (!writes.empty()) {
+        std::sort(writes.begin(), writes.end());
+        f.writeMedian = writes[writes.size() / 2];
+    }
+    return f;
 }
 
 Figures nodeClient(int port, int bytes)
@@ -111,19 +138,22 @@ int main()
     }
     std::printf("S7 reads of DB%d from the node-snap7 server on 127.0.0.1, %.0f s per figure\n", DB,
                 SECONDS);
-    std::printf("%6s | %12s %12s | %12s %12s | %8s | %12s\n", "bytes", "driver rd/s", "driver B/s",
-                "node rd/s", "node B/s", "ratio", "server rd/s");
+    std::printf("%6s | %12s %12s | %12s %12s | %8s | %12s %12s %12s\n", "bytes", "driver rd/s",
+                "driver B/s", "node rd/s", "node B/s", "ratio", "server rd/s", "srv CPU/rd us",
+                "srv write ms");
     for (int bytes : {16, 200, 462, 2000}) {
         const Figures ours = driverDirect(peer.port(), bytes);
         const Figures node = nodeClient(peer.port(), bytes);
         const Figures server = throughServer(peer.port(), bytes);
-        std::printf("%6d | %12.0f %12.0f | %12.0f %12.0f | %8.2f | %12.1f\n", bytes,
+        std::printf("%6d | %12.0f %12.0f | %12.0f %12.0f | %8.2f | %12.1f %12.1f %12.3f\n", bytes,
                     ours.readsPerSecond, ours.bytesPerSecond, node.readsPerSecond,
                     node.bytesPerSecond,
                     node.readsPerSecond > 0 ? ours.readsPerSecond / node.readsPerSecond : 0.0,
-                    server.readsPerSecond);
+                    server.readsPerSecond, server.cpuPerRead, server.writeMedian);
     }
     std::printf("ratio = driver reads/s over node-snap7 client reads/s; \"server\" is the same read "
-                "through the server library, paced by its 10 ms communication cycle\n");
+                "through the server library, paced by its 10 ms communication cycle (interval 0), "
+                "with its CPU per plan entry read and the median writeByte round trip while "
+                "polling\n");
     return 0;
 }

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,7 +22,6 @@ PlcConnectionBluetooth::PlcConnectionBluetooth(const char* mac, bool)
     : text_(mac != nullptr ? mac : "")
 {
     addressValid_ = parseAddress(text_.c_str(), address_);
-    abortEvent_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
 PlcConnectionBluetooth::~PlcConnectionBluetooth()
@@ -31,8 +29,6 @@ PlcConnectionBluetooth::~PlcConnectionBluetooth()
     if (fd_ >= 0)
         shutdown(fd_, SHUT_RDWR);
     closeSocket();
-    if (abortEvent_ >= 0)
-        close(abortEvent_);
 }
 
 bool PlcConnectionBluetooth::parseAddress(const char* text, std::uint8_t (&address)[6])
@@ -58,10 +54,7 @@ void PlcConnectionBluetooth::abort()
     abort_ = true;
     // Closing the descriptor from this thread would not wake the connect; the event does, and
     // the communication thread closes the socket itself.
-    if (abortEvent_ >= 0) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] ssize_t written = write(abortEvent_, &one, sizeof one);
-    }
+    signalAbort();
 }
 
 void PlcConnectionBluetooth::disconnect()
@@ -79,6 +72,7 @@ void PlcConnectionBluetooth::closeSocket()
     fd_ = -1;
     connected_ = false;
     socketExists_ = false;
+    dropReceived();
 }
 
 std::string PlcConnectionBluetooth::describe()
@@ -129,9 +123,9 @@ void PlcConnectionBluetooth::connectSocket()
 
 bool PlcConnectionBluetooth::waitConnected(int fd)
 {
-    pollfd watch[2] = {{fd, POLLOUT, 0}, {abortEvent_, POLLIN, 0}};
+    pollfd watch[2] = {{fd, POLLOUT, 0}, {abortHandle(), POLLIN, 0}};
     for (;;) {
-        const int ready = poll(watch, abortEvent_ >= 0 ? 2 : 1, -1);
+        const int ready = poll(watch, abortHandle() >= 0 ? 2 : 1, -1);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0 || watch[1].revents != 0)

@@ -40,8 +40,6 @@ private:
     std::uint8_t address_[6] = {};
     bool addressValid_ = false;
     int fd_ = -1;
-    // Signalled by abort; wakes a connect that waits for its answer.
-    int abortEvent_ = -1;
     std::atomic<bool> connected_{false};
     bool socketExists_ = false;
     std::atomic<bool> abort_{false};

@@ -1,10 +1,13 @@
 #include "plcvar/links/PlcConnectionWiFi_NonBlocking.h"
 
 #include "plcvar/links/SocketError.h"
+#include "platform/HostLookup.h"
+#include "platform/TickCount.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -34,6 +37,7 @@ bool PlcConnectionWiFi_NonBlocking::isConnected()
 void PlcConnectionWiFi_NonBlocking::abort()
 {
     abort_ = true;
+    signalAbort();
 }
 
 void PlcConnectionWiFi_NonBlocking::disconnect()
@@ -62,7 +66,7 @@ void PlcConnectionWiFi_NonBlocking::service()
     if (!connected_)
         connecting_ = false;
     deliverNotifications();
-    if (connected_ || connecting_)
+    if (connected_ || connecting_ || !attemptDue())
         return;
     if (!created_) {
         fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -90,9 +94,10 @@ void PlcConnectionWiFi_NonBlocking::deliverNotifications()
         onConnect(error);
         return;
     }
-    if (!connected_)
+    if (!connected_ || hasBufferedBytes())
         return;
     // Readable with nothing to peek, or an error or hang-up with nothing left: the peer is gone.
+    // Bytes already taken into the buffer are handed out before the close is noticed.
     char byte;
     const ssize_t peeked = recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EINTR))
@@ -102,10 +107,13 @@ void PlcConnectionWiFi_NonBlocking::deliverNotifications()
 void PlcConnectionWiFi_NonBlocking::onConnect(int error)
 {
     // A failed attempt may leave the socket unable to connect again; start the next one afresh.
-    if (error == 0)
+    if (error == 0) {
         connected_ = true;
-    else
+        connectedAt_ = GetTickCount();
+    } else {
         closeSocket();
+        backOff();
+    }
 }
 
 void PlcConnectionWiFi_NonBlocking::onClose()
@@ -113,6 +121,22 @@ void PlcConnectionWiFi_NonBlocking::onClose()
     connected_ = false;
     closeSocket();
     ++closeCount_;
+    // A peer that closes at once (or a gateway without its PLC) is not reconnected in a loop.
+    if (GetTickCount() - connectedAt_ >= stableConnectionMs)
+        backoffMs_ = 0;
+    else
+        backOff();
+}
+
+void PlcConnectionWiFi_NonBlocking::backOff()
+{
+    backoffMs_ = backoffMs_ == 0 ? firstBackoffMs : std::min(2 * backoffMs_, maxBackoffMs);
+    nextAttemptAt_ = GetTickCount() + backoffMs_;
+}
+
+bool PlcConnectionWiFi_NonBlocking::attemptDue() const
+{
+    return backoffMs_ == 0 || static_cast<std::int32_t>(GetTickCount() - nextAttemptAt_) >= 0;
 }
 
 void PlcConnectionWiFi_NonBlocking::closeSocket()
@@ -122,27 +146,42 @@ void PlcConnectionWiFi_NonBlocking::closeSocket()
     fd_ = -1;
     created_ = false;
     attemptPending_ = false;
+    dropReceived();
 }
 
-bool PlcConnectionWiFi_NonBlocking::resolve(sockaddr_in& address)
+PlcConnectionWiFi_NonBlocking::Resolution
+PlcConnectionWiFi_NonBlocking::resolveAddress(sockaddr_in& address)
 {
     // Cut to 16 bits a bad port would name some other service.
     if (port_ < 1 || port_ > 65535)
-        return false;
+        return Resolution::failed;
     address = {};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port_));
     if (inet_pton(AF_INET, host_, &address.sin_addr) == 1)
-        return true;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host_, nullptr, &hints, &found) != 0 || found == nullptr)
-        return false;
-    address.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-    freeaddrinfo(found);
-    return true;
+        return Resolution::ready;
+    if (haveResolved_ && GetTickCount() - resolvedAt_ < resolvedLifetimeMs) {
+        address.sin_addr = resolved_.sin_addr;
+        return Resolution::ready;
+    }
+    // A resolver that does not answer holds only its own thread, never this one.
+    if (!lookup_) {
+        lookup_ = HostLookup::start(host_);
+        return lookup_ ? Resolution::pending : Resolution::failed;
+    }
+    in_addr found{};
+    const HostLookup::State state = lookup_->state(found);
+    if (state == HostLookup::State::pending)
+        return Resolution::pending;
+    lookup_.reset();
+    const bool ok = state == HostLookup::State::resolved;
+    if (ok) {
+        resolved_.sin_addr = found;
+        address.sin_addr = found;
+        haveResolved_ = true;
+        resolvedAt_ = GetTickCount();
+    }
+    return ok ? Resolution::ready : Resolution::failed;
 }
 
 void PlcConnectionWiFi_NonBlocking::startConnect()
@@ -151,8 +190,11 @@ void PlcConnectionWiFi_NonBlocking::startConnect()
     if (attemptPending_)
         return;
     sockaddr_in address;
-    if (!resolve(address))
-        return;
+    switch (resolveAddress(address)) {
+    case Resolution::pending: return;
+    case Resolution::failed: backOff(); return;
+    case Resolution::ready: break;
+    }
     if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
         onConnect(0);
         return;

@@ -4,8 +4,11 @@
 #include "plcvar/links/PlcConnectionBase.h"
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
+#include <netinet/in.h>
 
-struct sockaddr_in;
+class HostLookup;
 
 class PlcConnectionWiFi_NonBlocking : public PlcConnectionBase {
 public:
@@ -28,12 +31,18 @@ protected:
     int waitHandle() const override;
 
 private:
+    // Host names are looked up off this thread and kept for a while.
+    enum class Resolution { ready, pending, failed };
+
     void deliverNotifications();
+    Resolution resolveAddress(sockaddr_in& address);
+    // The next attempt waits; each failure in a row doubles the wait up to maxBackoffMs.
+    void backOff();
     void onConnect(int error);
     void onClose();
     void closeSocket();
-    bool resolve(sockaddr_in& address);
     void startConnect();
+    bool attemptDue() const;
 
     char host_[256] = {};
     int port_ = 0;
@@ -47,4 +56,20 @@ private:
     std::atomic<bool> abort_{false};
     std::atomic<bool> reset_{false};
     bool connecting_ = false;
+
+    std::shared_ptr<HostLookup> lookup_;
+    sockaddr_in resolved_{};
+    bool haveResolved_ = false;
+    std::uint32_t resolvedAt_ = 0;
+    std::uint32_t backoffMs_ = 0;
+    std::uint32_t nextAttemptAt_ = 0;
+    std::uint32_t connectedAt_ = 0;
+
+public:
+    static constexpr std::uint32_t maxBackoffMs = 1000;
+    static constexpr std::uint32_t firstBackoffMs = 20;
+    // A resolved name is used this long before it is looked up again.
+    static constexpr std::uint32_t resolvedLifetimeMs = 60000;
+    // A connection that ends sooner than this does not reset the back-off.
+    static constexpr std::uint32_t stableConnectionMs = 1000;
 };

@@ -18,8 +18,31 @@ const char* PlcProtocolDriverBase::areaMessageName(int area)
     return names[area];
 }
 
+namespace {
+thread_local PlcProtocolDriverBase::ThreadRole currentRole = PlcProtocolDriverBase::ThreadRole::client;
+}
+
+void PlcProtocolDriverBase::setThreadRole(ThreadRole role) { currentRole = role; }
+
+PlcProtocolDriverBase::ThreadRole PlcProtocolDriverBase::threadRole() { return currentRole; }
+
+void PlcProtocolDriverBase::wakeCommunication() const
+{
+    if (wakeHandler)
+        wakeHandler();
+}
+
+void PlcProtocolDriverBase::setWriteInFlight(bool inFlight, bool fromLifeBit)
+{
+    lifeBitWriteInFlight.store(inFlight && fromLifeBit);
+    writeInFlightFlag.store(inFlight);
+}
+
 void PlcProtocolDriverBase::setLastWriteError(const char* format, ...)
 {
+    if (currentRole == ThreadRole::lifeBit ||
+        (currentRole == ThreadRole::communication && lifeBitWriteInFlight.load()))
+        return;
     std::lock_guard<std::mutex> guard(lastWriteErrorLock);
     va_list args;
     va_start(args, format);

@@ -4,6 +4,8 @@
 // Threads: reads, validity tests, registrations and writes come from the client thread, process,
 // mayStop and stopHook from the communication thread, the life-bit operations from the life-bit
 // thread, requestShutdown from teardown.
+#include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -72,14 +74,34 @@ public:
     // The area's name as write error messages use it; codes outside 0 to 15 give "Unknown".
     static const char* areaMessageName(int area);
 
+    // Which of the database's threads the calling thread is. A write error text belongs to the
+    // write that produced it: the life-bit thread's texts (and those the communication thread
+    // sets while serving a life-bit write) never reach a client.
+    enum class ThreadRole { client, communication, lifeBit };
+    static void setThreadRole(ThreadRole role);
+    static ThreadRole threadRole();
+
+    // Called (from any thread) when a write is placed, so the communication thread serves it at
+    // once instead of at its next turn. Set before the communication thread starts.
+    void setWakeHandler(std::function<void()> wake) { wakeHandler = std::move(wake); }
+    // True from a write's placing until its outcome; the communication thread then also wakes
+    // on arriving bytes.
+    bool writeInFlight() const { return writeInFlightFlag.load(); }
+
 protected:
     // Formats the last write error; at most 255 characters are kept. Safe from any thread.
     void setLastWriteError(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void clearLastWriteError();
     // Copies and clears the text as getLastWriteError does.
     void takeLastWriteError(char* buffer, int size);
+    void wakeCommunication() const;
+    void setWriteInFlight(bool inFlight, bool fromLifeBit);
 
 private:
+    std::function<void()> wakeHandler;
+    std::atomic<bool> writeInFlightFlag{false};
+    std::atomic<bool> lifeBitWriteInFlight{false};
+
     // The text is set by the client and life-bit threads (checks) and by the communication thread
     // (error answers) and read by the client: a small lock keeps it whole.
     std::mutex lastWriteErrorLock;

@@ -1,6 +1,10 @@
 #include "plcvar/server/PlcProtocolDriverTransaction.h"
 
+#include "plcvar/links/PlcConnectionBase.h"
 #include "platform/TickCount.h"
+
+#include <chrono>
+#include <climits>
 
 bool PlcProtocolDriverTransaction::hasValidPolledBooleanRegisterOffset(int, int, int, int, int)
 {
@@ -34,10 +38,21 @@ int PlcProtocolDriverTransaction::readSystemRegister(int index)
     }
 }
 
-void PlcProtocolDriverTransaction::requestShutdown() { shutdownFlag.store(1); }
-
-void PlcProtocolDriverTransaction::process(PlcConnectionBase*, bool)
+void PlcProtocolDriverTransaction::requestShutdown()
 {
+    {
+        std::lock_guard<std::mutex> guard(writeEndLock);
+        shutdownFlag.store(1);
+    }
+    writeEnded.notify_all();
+}
+
+void PlcProtocolDriverTransaction::process(PlcConnectionBase* link, bool)
+{
+    const bool linkUp = link != nullptr && link->isConnected();
+    if (linkWasUp && !linkUp)
+        valuesLost();
+    linkWasUp = linkUp;
     const DWORD now = GetTickCount();
     // Absolute difference, so a wrap of the 32-bit tick count gives a small step, not 49 days.
     const auto forward = static_cast<std::uint32_t>(now - lastProcessTick);
@@ -71,7 +86,9 @@ void PlcProtocolDriverTransaction::pollAddBooleanRegisterOffset(int, int, int, i
 void PlcProtocolDriverTransaction::pollAddInt32(int area, int db, int address, int device)
 {
     pollAddInt16(area, db, address, device);
-    pollAddInt16(area, db, address + 1, device);
+    // The second register of the last address does not exist.
+    if (address < INT_MAX)
+        pollAddInt16(area, db, address + 1, device);
 }
 
 void PlcProtocolDriverTransaction::pollClearList() {}
@@ -126,17 +143,26 @@ bool PlcProtocolDriverTransaction::placeWriteAndWait(CommunicationAreaBase& requ
     fill();
     writeStartTime.store(GetTickCount());
     request.failed.store(0);
+    setWriteInFlight(true, threadRole() == ThreadRole::lifeBit);
     request.pending.store(1);
-    while (request.pending.load()) {
-        if (shutdownFlag.load()) {
-            if (shutdownAreaName)
-                setLastWriteError("The variable area %s can not be written to during shutdown of "
-                                  "the driver.",
-                                  shutdownAreaName);
-            return false;
-        }
-        Sleep(1);
+    wakeCommunication();
+    std::unique_lock<std::mutex> wait(writeEndLock);
+    // The timed wake only guards against a pending mark cleared without completeWrite.
+    while (!writeEnded.wait_for(wait, std::chrono::milliseconds(100), [&] {
+        return request.pending.load() == 0 || shutdownFlag.load() != 0;
+    })) {
     }
+    wait.unlock();
+    if (request.pending.load() != 0) {
+        // The text first: teardown takes it over once no write is in flight.
+        if (shutdownAreaName)
+            setLastWriteError("The variable area %s can not be written to during shutdown of "
+                              "the driver.",
+                              shutdownAreaName);
+        setWriteInFlight(false, false);
+        return false;
+    }
+    setWriteInFlight(false, false);
     return request.failed.load() == 0;
 }
 
@@ -150,8 +176,21 @@ void PlcProtocolDriverTransaction::completeWrite(CommunicationAreaBase& request,
             longestWriteDuration.store(duration);
     }
     request.failed.store(failed ? 1 : 0);
-    request.pending.store(0);
+    {
+        // Cleared under the lock, so the writer cannot miss the wake between its test and wait.
+        std::lock_guard<std::mutex> guard(writeEndLock);
+        request.pending.store(0);
+    }
+    writeEnded.notify_all();
 }
+
+void PlcProtocolDriverTransaction::valuesLost()
+{
+    driverState.store(0);
+    invalidateValues();
+}
+
+void PlcProtocolDriverTransaction::invalidateValues() {}
 
 void PlcProtocolDriverTransaction::countPollAnswer(std::uint32_t receivedBytes)
 {

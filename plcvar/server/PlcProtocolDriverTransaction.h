@@ -5,6 +5,7 @@
 #include "plcvar/server/PlcProtocolDriverBase.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -59,10 +60,11 @@ public:
 protected:
     // Steps 2 to 5 of a synchronous write, on the caller's thread. Under the write lock: refuses
     // when the request is already pending, else runs fill (which sets the driver's request
-    // fields), notes the start time and marks the request pending and not failed; then waits,
-    // 1 ms at a time, until the communication thread clears pending. When the shutdown flag rises
-    // meanwhile it gives up with false; with shutdownAreaName given it also sets the message
-    // "The variable area %s can not be written to during shutdown of the driver.".
+    // fields), notes the start time, marks the request pending and not failed and wakes the
+    // communication thread; then waits until the communication thread has completed it. When the
+    // shutdown flag rises meanwhile it gives up with false; with shutdownAreaName given it also
+    // sets the message "The variable area %s can not be written to during shutdown of the
+    // driver.".
     bool placeWriteAndWait(CommunicationAreaBase& request, const std::function<void()>& fill,
                            const char* shutdownAreaName);
     // Communication thread: ends the write request. A success is counted with its duration.
@@ -74,6 +76,14 @@ protected:
     // Communication thread: the plan cursor went back to its first entry. The first wrap only
     // notes the time; each later one records the cycle and the longest cycle.
     void planCycleWrapped();
+
+    // Communication thread: the exchange with the PLC is lost (time-out, framing error, lost
+    // link). The driver state drops to 0, so every value reads invalid, and invalidateValues
+    // runs, so that each value stays invalid until a fresh answer delivers it. Process calls it
+    // itself when the link goes down.
+    void valuesLost();
+    // Clears the validity of every cached value; drivers override it for their images.
+    virtual void invalidateValues();
 
     bool isShuttingDown() const { return shutdownFlag.load() != 0; }
 
@@ -99,6 +109,10 @@ private:
     std::uint64_t elapsedAccumulator = 0;
     std::uint32_t lastWrapTick = 0;
     bool wrappedOnce = false;
+    bool linkWasUp = false;
 
     std::mutex writeLock;
+    // The writer waits on this; completeWrite and requestShutdown wake it.
+    std::mutex writeEndLock;
+    std::condition_variable writeEnded;
 };

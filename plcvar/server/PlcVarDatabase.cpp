@@ -11,10 +11,14 @@
 #include "platform/WindowHandles.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,7 +58,11 @@ bool isDatabaseRegisterArea(int area)
 
 } // namespace
 
-PlcVarDatabase::PlcVarDatabase() : supervisor(&PlcVarDatabase::supervisorThread, this) {}
+PlcVarDatabase::PlcVarDatabase()
+    : wakeEvent(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      supervisor(&PlcVarDatabase::supervisorThread, this)
+{
+}
 
 PlcVarDatabase::~PlcVarDatabase()
 {
@@ -64,6 +72,8 @@ PlcVarDatabase::~PlcVarDatabase()
     }
     // A setupComm after the final shutdown leaves threads that nobody else would end.
     teardownStep();
+    if (wakeEvent >= 0)
+        close(wakeEvent);
 }
 
 // ---- parameter sets ----
@@ -87,6 +97,8 @@ void PlcVarDatabase::applyParameters(const CommParam& given, int channel, HWND w
     std::lock_guard<std::mutex> guard(notificationLock);
     notifyChannel = channel;
     notifyWindow = window;
+    supervisorPoke.store(1);
+    notify(supervisorWake);
 }
 
 int PlcVarDatabase::parseLifeBitAddress(const char* text)
@@ -114,33 +126,85 @@ bool PlcVarDatabase::lifeBitEnabled() const
 
 void PlcVarDatabase::setLifeBitEnabled(bool enabled)
 {
-    std::lock_guard<std::mutex> guard(parameterLock);
-    active.enblLifeBit = enabled ? 1 : 0;
+    char address[sizeof active.lpszLifeBitAddress];
+    {
+        std::lock_guard<std::mutex> guard(parameterLock);
+        active.enblLifeBit = enabled ? 1 : 0;
+        copyBoundedText(address, sizeof address, active.lpszLifeBitAddress);
+    }
+    if (!enabled)
+        return;
+    // Switched on at run time the address must be read now, as a set-up would.
+    const int parsed = parseLifeBitAddress(address);
+    lifeBitAddress.store(parsed);
+    if (parsed < 0) {
+        char text[sizeof lastWriteError];
+        std::snprintf(text, sizeof text,
+                      "The life bit is on, but its address \"%.150s\" is not an octal bit address: "
+                      "nothing is written.",
+                      address);
+        setLastWriteError(text);
+    }
 }
 
 // ---- threads ----
 
+// Waits up to ms or until wake is true; false when it timed out.
+template <typename Wake>
+bool PlcVarDatabase::napUnless(std::condition_variable& signal, int ms, Wake wake)
+{
+    std::unique_lock<std::mutex> guard(signalLock);
+    return signal.wait_for(guard, std::chrono::milliseconds(ms), wake);
+}
+
+void PlcVarDatabase::notify(std::condition_variable& signal)
+{
+    // Taking the lock orders the flag store before the waiter's test.
+    { std::lock_guard<std::mutex> guard(signalLock); }
+    signal.notify_all();
+}
+
+void PlcVarDatabase::wakeCommunication()
+{
+    if (wakeEvent >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(wakeEvent, &one, sizeof one);
+    }
+}
+
 void PlcVarDatabase::supervisorThread()
 {
+    const auto requested = [this] {
+        return reconfigurationRequest.load() != 0 || finalShutdownRequest.load() != 0;
+    };
     for (;;) {
         if (reconfigurationRequest.load()) {
             reconfigurationRequest.store(0);
-            teardownStep();
+            const bool toreDown = teardownStep();
             // Nothing is built after a final teardown, so there is nothing to pause for.
             if (finalShutdownRequest.load())
                 break;
-            Sleep(1000);
+            // The pause keeps a PLC from seeing a reconnect at once; a first set-up has
+            // nothing to wait for.
+            if (toreDown)
+                napUnless(supervisorWake, 1000, [this] { return finalShutdownRequest.load() != 0; });
             if (reconfigurationRequest.load() && !finalShutdownRequest.load())
                 continue;
             if (finalShutdownRequest.load())
                 break;
             setupStep(false);
-            Sleep(100);
+            napUnless(supervisorWake, 100, requested);
         }
         postRegistrationNotice();
-        Sleep(100);
+        // The notice can only become due through a connection or a recorded window, and both
+        // wake the supervisor, so the 100 ms turn becomes a wait on them.
+        napUnless(supervisorWake, 1000, [&] { return requested() || supervisorPoke.exchange(0) != 0; });
     }
-    supervisorEnded.store(1);
+    {
+        std::lock_guard<std::mutex> guard(signalLock);
+        supervisorEnded.store(1);
+    }
+    endedSignal.notify_all();
 }
 
 void PlcVarDatabase::postRegistrationNotice()
@@ -197,12 +261,16 @@ void PlcVarDatabase::setupStep(bool loadDefaults)
     linkTicks.store(0);
     {
         std::shared_ptr<PlcProtocolDriverBase> created = PlcProtocolDriverFactory::create(params);
+        if (created)
+            created->setWakeHandler([this] { wakeCommunication(); });
         std::lock_guard<std::mutex> guard(driverLock);
         driver = std::move(created);
     }
     if (params.enblLifeBit)
         lifeBitAddress.store(parseLifeBitAddress(params.lpszLifeBitAddress));
 
+    pollWork.store(0);
+    pollIntervalMs.store(0);
     stopCommunication.store(0);
     stopLifeBit.store(0);
     communicationEnded.store(0);
@@ -217,23 +285,28 @@ void PlcVarDatabase::setupStep(bool loadDefaults)
     notSetUp.store(0);
 }
 
-void PlcVarDatabase::teardownStep()
+bool PlcVarDatabase::teardownStep()
 {
     std::lock_guard<std::mutex> step(stepLock);
     if (!communication.joinable())
-        return;
+        return false;
     running.store(0);
     shuttingDown.store(1);
     notSetUp.store(1);
 
-    // Lets a client thread that waits for a write return.
-    if (std::shared_ptr<PlcProtocolDriverBase> current = currentDriver())
-        current->requestShutdown();
-    Sleep(100);
+    // Lets a client thread that waits for a write return; it is woken, not polled. Its failure
+    // text must outlive the driver, so the writer is given the time the pause used to give it.
+    const std::shared_ptr<PlcProtocolDriverBase> ending = currentDriver();
+    if (ending) {
+        ending->requestShutdown();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (ending->writeInFlight() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 
     {
         // The communication thread destroys the link only after its stop request, so the pointer
-        // stays good until then.
+        // stays good until then. Abort ends every wait of the link at once.
         PlcConnectionBase* current = nullptr;
         {
             std::lock_guard<std::mutex> guard(linkLock);
@@ -244,10 +317,21 @@ void PlcVarDatabase::teardownStep()
             guarded([&] { current->abort(); });
     }
 
-    stopCommunication.store(1);
-    stopLifeBit.store(1);
-    while (!communicationEnded.load() || !lifeBitEnded.load())
-        Sleep(10);
+    {
+        std::lock_guard<std::mutex> guard(signalLock);
+        stopCommunication.store(1);
+        stopLifeBit.store(1);
+    }
+    lifeBitWake.notify_all();
+    wakeCommunication();
+    // Every wait of both threads is interruptible, so they end within a turn; the deadline only
+    // keeps a hung peer call from going unnoticed in the wait itself.
+    {
+        std::unique_lock<std::mutex> guard(signalLock);
+        endedSignal.wait_for(guard, std::chrono::milliseconds(teardownDeadlineMs), [this] {
+            return communicationEnded.load() != 0 && lifeBitEnded.load() != 0;
+        });
+    }
     communication.join();
     lifeBit.join();
 
@@ -256,27 +340,61 @@ void PlcVarDatabase::teardownStep()
         if (link)
             guarded([&] { link->disconnect(); });
     }
-    Sleep(100);
 
+    if (ending) {
+        // A text not yet handed out (a write that failed at shutdown) stays readable.
+        char text[sizeof lastWriteError] = {};
+        guarded([&] { ending->getLastWriteError(text, sizeof text); });
+        std::lock_guard<std::mutex> guard(errorLock);
+        if (text[0] != '\0' && lastWriteError[0] == '\0')
+            copyBoundedText(lastWriteError, sizeof lastWriteError, text);
+    }
     {
         std::lock_guard<std::mutex> guard(driverLock);
         driver.reset();
     }
     std::lock_guard<std::mutex> guard(linkLock);
     link.reset();
+    return true;
 }
 
 void PlcVarDatabase::communicationThread()
 {
-    Sleep(100);
+    using Clock = std::chrono::steady_clock;
+    PlcProtocolDriverBase::setThreadRole(PlcProtocolDriverBase::ThreadRole::communication);
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
+    auto nextTurn = Clock::now();
+    bool wasConnectedHere = false;
+    bool woken = false;
     while (!stopCommunication.load()) {
-        if (link && pollingEnabled.load())
-            guarded([&] { link->service(); });
-        if (current && link)
+        // A turn starts 10 ms after the previous one ended (so a PLC sees the request rate the
+        // Parts give); a placed write, and an answer to it where the poll interval keeps polls
+        // apart by itself, get a process call in between.
+        const bool quietNow = quiet(current.get());
+        // Work that ends a quiet spell does not wait out the long turn.
+        if (!quietNow && nextTurn > Clock::now() + std::chrono::milliseconds(turnMs))
+            nextTurn = Clock::now();
+        // A request sent between turns (after a write's answer) moves the next turn, so no two
+        // sends that may be polls come closer than a turn.
+        if (link && link->lastSend() + std::chrono::milliseconds(turnMs) > nextTurn)
+            nextTurn = link->lastSend() + std::chrono::milliseconds(turnMs);
+        const bool turn = Clock::now() >= nextTurn;
+        if (link) {
+            link->beginTurn();
+            if (turn && pollingEnabled.load())
+                guarded([&] { link->service(); });
+            const bool connectedNow = link->isConnected();
+            if (connectedNow && !wasConnectedHere) {
+                supervisorPoke.store(1);
+                notify(supervisorWake);
+            }
+            wasConnectedHere = connectedNow;
+        }
+        // Between turns the driver runs only for what woke the thread, never for a timer that
+        // ran out early: its next poll may be due and must wait for the turn.
+        if (current && link && (turn || woken))
             guarded([&] { current->process(link.get(), running.load() != 0); });
-        Sleep(10);
-        if (!pollingEnabled.load()) {
+        if ((turn || woken) && !pollingEnabled.load()) {
             if (current) {
                 guarded([&] {
                     current->mayStop();
@@ -286,6 +404,9 @@ void PlcVarDatabase::communicationThread()
             if (link)
                 guarded([&] { link->disconnect(); });
         }
+        if (turn)
+            nextTurn = Clock::now() + std::chrono::milliseconds(quietNow ? quietTurnMs : turnMs);
+        woken = waitForWork(current.get(), nextTurn);
     }
     if (link)
         guarded([&] { link->disconnect(); });
@@ -293,16 +414,63 @@ void PlcVarDatabase::communicationThread()
         std::lock_guard<std::mutex> guard(linkLock);
         link.reset();
     }
-    communicationEnded.store(1);
+    {
+        std::lock_guard<std::mutex> guard(signalLock);
+        communicationEnded.store(1);
+    }
+    endedSignal.notify_all();
+}
+
+bool PlcVarDatabase::quiet(PlcProtocolDriverBase* current)
+{
+    // Stopped, or nothing registered, connected and no write: only the link needs an eye kept
+    // on it. start, stop, a registration or a write wakes the thread at once.
+    if (!pollingEnabled.load())
+        return !current || !current->writeInFlight();
+    return pollWork.load() == 0 && link && link->isConnected() && current &&
+           !current->writeInFlight();
+}
+
+bool PlcVarDatabase::waitForWork(PlcProtocolDriverBase* current,
+                                 std::chrono::steady_clock::time_point until)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          until - std::chrono::steady_clock::now())
+                          .count() +
+                      1;
+    if (left <= 0 || stopCommunication.load())
+        return false;
+    pollfd watch[2] = {{wakeEvent, POLLIN, 0}, {-1, POLLIN, 0}};
+    int count = 1;
+    // At a poll interval below a turn only the turns keep polls apart, and a driver may start
+    // the next poll right after a write's answer: the answer then waits for the turn.
+    if (link && current && current->writeInFlight() && !link->hasBufferedBytes() &&
+        pollIntervalMs.load() >= turnMs) {
+        watch[1].fd = link->readableHandle();
+        if (watch[1].fd >= 0)
+            count = 2;
+    }
+    if (poll(watch, count, static_cast<int>(left)) <= 0)
+        return false;
+    if (watch[0].revents != 0) {
+        std::uint64_t drained = 0;
+        [[maybe_unused]] const ssize_t got = read(wakeEvent, &drained, sizeof drained);
+    }
+    return true;
 }
 
 void PlcVarDatabase::lifeBitThread()
 {
+    PlcProtocolDriverBase::setThreadRole(PlcProtocolDriverBase::ThreadRole::lifeBit);
     while (!stopLifeBit.load()) {
         lifeBitTick();
-        Sleep(1000);
+        napUnless(lifeBitWake, 1000, [this] { return stopLifeBit.load() != 0; });
     }
-    lifeBitEnded.store(1);
+    {
+        std::lock_guard<std::mutex> guard(signalLock);
+        lifeBitEnded.store(1);
+    }
+    endedSignal.notify_all();
 }
 
 void PlcVarDatabase::lifeBitTick()
@@ -331,8 +499,10 @@ void PlcVarDatabase::lifeBitTick()
     if (!current)
         return;
     guarded([&] {
-        if (isRunningNow) {
-            current->writeLifeBitWord(0, 0, lifeBitAddress.load(), lifeBitWord.load(), 0);
+        // Without a valid address there is nowhere to write; address 0 is a PLC's real data.
+        const int address = lifeBitAddress.load();
+        if (isRunningNow && address >= 0) {
+            current->writeLifeBitWord(0, 0, address, lifeBitWord.load(), 0);
             lifeBitWord.fetch_or(1);
         }
         current->afterLifeBitHook();
@@ -347,24 +517,27 @@ void PlcVarDatabase::start()
     pollingEnabled.store(1);
     lifeBitWord.fetch_and(static_cast<std::uint16_t>(~1u));
     started.store(1);
+    wakeCommunication();
 }
 
 void PlcVarDatabase::stop()
 {
     running.store(0);
     pollingEnabled.store(0);
+    wakeCommunication();
 }
 
 void PlcVarDatabase::requestFinalShutdown()
 {
     finalShutdownRequest.store(1);
     reconfigurationRequest.store(1);
+    notify(supervisorWake);
 }
 
 void PlcVarDatabase::waitForSupervisorEnd()
 {
-    while (!supervisorEnded.load())
-        Sleep(10);
+    std::unique_lock<std::mutex> guard(signalLock);
+    endedSignal.wait(guard, [this] { return supervisorEnded.load() != 0; });
 }
 
 bool PlcVarDatabase::isConnected()
@@ -533,6 +706,11 @@ bool PlcVarDatabase::readBooleanRegisterOffset(int area, int db, int bitAddress,
 
 // ---- validity ----
 
+bool PlcVarDatabase::driverAnswering(PlcProtocolDriverBase& current)
+{
+    return guarded(false, [&] { return current.isConnected(); });
+}
+
 bool PlcVarDatabase::hasValidPolledBoolean(int area, int db, int bitAddress, int device)
 {
     if (area == PLC_AREA_SYSTEM || area == PLC_AREA_CONST || isLocalBit(area, bitAddress))
@@ -540,9 +718,10 @@ bool PlcVarDatabase::hasValidPolledBoolean(int area, int db, int bitAddress, int
     if (!isRunning() || !isConnected())
         return false;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
-    return current && guarded(false, [&] {
-               return current->hasValidPolledBoolean(area, db, bitAddress, device);
-           });
+    // A cached value is only as good as the exchange that keeps it fresh.
+    if (!current || (bitAddress < REG_FIRST_DRIVER * 16 && !driverAnswering(*current)))
+        return false;
+    return guarded(false, [&] { return current->hasValidPolledBoolean(area, db, bitAddress, device); });
 }
 
 bool PlcVarDatabase::hasValidPolledInt16(int area, int db, int address, int device)
@@ -559,8 +738,9 @@ bool PlcVarDatabase::hasValidPolledInt16(int area, int db, int address, int devi
     if (!isRunning() || !isConnected())
         return false;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
-    return current &&
-           guarded(false, [&] { return current->hasValidPolledInt16(area, db, address, device); });
+    if (!current || (address < REG_FIRST_DRIVER && !driverAnswering(*current)))
+        return false;
+    return guarded(false, [&] { return current->hasValidPolledInt16(area, db, address, device); });
 }
 
 bool PlcVarDatabase::hasValidPolledInt32(int area, int db, int address, int device)
@@ -571,8 +751,9 @@ bool PlcVarDatabase::hasValidPolledInt32(int area, int db, int address, int devi
     if (!isRunning() || !isConnected())
         return false;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
-    return current &&
-           guarded(false, [&] { return current->hasValidPolledInt32(area, db, address, device); });
+    if (!current || (address < REG_FIRST_DRIVER && !driverAnswering(*current)))
+        return false;
+    return guarded(false, [&] { return current->hasValidPolledInt32(area, db, address, device); });
 }
 
 bool PlcVarDatabase::hasValidPolledByte(int area, int db, int address)
@@ -580,8 +761,9 @@ bool PlcVarDatabase::hasValidPolledByte(int area, int db, int address)
     if (!isRunning() || !isConnected())
         return false;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
-    return current &&
-           guarded(false, [&] { return current->hasValidPolledByte(area, db, address); });
+    if (!current || !driverAnswering(*current))
+        return false;
+    return guarded(false, [&] { return current->hasValidPolledByte(area, db, address); });
 }
 
 bool PlcVarDatabase::hasValidPolledBooleanRegisterOffset(int area, int db, int bitAddress,
@@ -589,8 +771,10 @@ bool PlcVarDatabase::hasValidPolledBooleanRegisterOffset(int area, int db, int b
 {
     if (area == PLC_AREA_SYSTEM)
         return true;
+    if (!isRunning() || !isConnected())
+        return false;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
-    return current && guarded(false, [&] {
+    return current && driverAnswering(*current) && guarded(false, [&] {
                return current->hasValidPolledBooleanRegisterOffset(area, db, bitAddress, offset,
                                                                    device);
            });
@@ -606,8 +790,15 @@ void PlcVarDatabase::clearValidPolledBoolean(int area, int db, int bitAddress, i
 
 // ---- registrations and driver settings ----
 
+void PlcVarDatabase::notePollWork()
+{
+    if (pollWork.exchange(1) == 0)
+        wakeCommunication();
+}
+
 void PlcVarDatabase::pollAddBoolean(int area, int db, int bitAddress, int device)
 {
+    notePollWork();
     withDriver([&](PlcProtocolDriverBase& d) { d.pollAddBoolean(area, db, bitAddress, device); });
 }
 
@@ -616,6 +807,7 @@ void PlcVarDatabase::pollAddBooleanRegisterOffset(int area, int db, int bitAddre
 {
     if (area == PLC_AREA_SYSTEM)
         return;
+    notePollWork();
     withDriver([&](PlcProtocolDriverBase& d) {
         d.pollAddBooleanRegisterOffset(area, db, bitAddress, offset, device);
     });
@@ -623,27 +815,32 @@ void PlcVarDatabase::pollAddBooleanRegisterOffset(int area, int db, int bitAddre
 
 void PlcVarDatabase::pollAddInt16(int area, int db, int address, int device)
 {
+    notePollWork();
     withDriver([&](PlcProtocolDriverBase& d) { d.pollAddInt16(area, db, address, device); });
 }
 
 void PlcVarDatabase::pollAddInt32(int area, int db, int address, int device)
 {
+    notePollWork();
     withDriver([&](PlcProtocolDriverBase& d) { d.pollAddInt32(area, db, address, device); });
 }
 
 void PlcVarDatabase::pollAddString(int area, int db, int address, int maxLength, int device)
 {
+    notePollWork();
     withDriver(
         [&](PlcProtocolDriverBase& d) { d.pollAddString(area, db, address, maxLength, device); });
 }
 
 void PlcVarDatabase::pollAddByte(int area, int db, int address)
 {
+    notePollWork();
     withDriver([&](PlcProtocolDriverBase& d) { d.pollAddByte(area, db, address); });
 }
 
 void PlcVarDatabase::pollStart()
 {
+    notePollWork();
     withDriver([&](PlcProtocolDriverBase& d) { d.pollStart(); });
     readyToRegister.store(0);
 }
@@ -660,6 +857,7 @@ void PlcVarDatabase::pollClearList()
 
 void PlcVarDatabase::setPollInterval(int milliseconds)
 {
+    pollIntervalMs.store(milliseconds);
     withDriver([&](PlcProtocolDriverBase& d) { d.setPollInterval(milliseconds); });
 }
 
@@ -690,8 +888,22 @@ void PlcVarDatabase::setDisconnectOnRxTimeout(int state)
 
 // ---- writes ----
 
+void PlcVarDatabase::beginClientWrite()
+{
+    // What an earlier write left behind is not this write's failure.
+    {
+        std::lock_guard<std::mutex> guard(errorLock);
+        lastWriteError[0] = '\0';
+    }
+    if (const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver()) {
+        char discarded[1];
+        guarded([&] { current->getLastWriteError(discarded, sizeof discarded); });
+    }
+}
+
 void PlcVarDatabase::setLastWriteError(const char* text)
 {
+    std::lock_guard<std::mutex> guard(errorLock);
     std::snprintf(lastWriteError, sizeof lastWriteError, "%s", text);
 }
 
@@ -741,6 +953,7 @@ bool PlcVarDatabase::writeRegister(int address, int value,
 
 bool PlcVarDatabase::writeBoolean(int area, int db, int bitAddress, int state, int device)
 {
+    beginClientWrite();
     if (isLocalBit(area, bitAddress)) {
         const std::int32_t mask = 1 << (bitAddress & 15);
         std::int32_t& slot = local[bitAddress >> 4];
@@ -755,6 +968,7 @@ bool PlcVarDatabase::writeBoolean(int area, int db, int bitAddress, int state, i
 
 bool PlcVarDatabase::writeInt16(int area, int db, int address, int value, int device)
 {
+    beginClientWrite();
     if (isLocalRegister(area, address, LOCAL_REGISTERS - 1)) {
         local[address] = value;
         return true;
@@ -770,6 +984,7 @@ bool PlcVarDatabase::writeInt16(int area, int db, int address, int value, int de
 
 bool PlcVarDatabase::writeInt32(int area, int db, int address, int value, int device)
 {
+    beginClientWrite();
     if (isLocalRegister(area, address, LOCAL_REGISTERS - 2)) {
         local[address] = value >> 16;
         local[address + 1] = value & 0xFFFF;
@@ -786,6 +1001,7 @@ bool PlcVarDatabase::writeInt32(int area, int db, int address, int value, int de
 
 bool PlcVarDatabase::writeFloat(int area, int db, int address, float value, int device)
 {
+    beginClientWrite();
     if (isLocalRegister(area, address, LOCAL_REGISTERS - 2)) {
         std::uint32_t bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
@@ -800,6 +1016,7 @@ bool PlcVarDatabase::writeFloat(int area, int db, int address, float value, int 
 
 bool PlcVarDatabase::writeByte(int area, int db, int address, int value)
 {
+    beginClientWrite();
     if (static_cast<unsigned>(value) >= 256)
         return false;
     const std::shared_ptr<PlcProtocolDriverBase> checked = precheckedDriver();
@@ -808,10 +1025,13 @@ bool PlcVarDatabase::writeByte(int area, int db, int address, int value)
 
 bool PlcVarDatabase::takeLastErrorForWrite(char* buffer, int size)
 {
-    if (lastWriteError[0] != '\0') {
-        copyBoundedText(buffer, size, lastWriteError);
-        lastWriteError[0] = '\0';
-        return true;
+    {
+        std::lock_guard<std::mutex> guard(errorLock);
+        if (lastWriteError[0] != '\0') {
+            copyBoundedText(buffer, size, lastWriteError);
+            lastWriteError[0] = '\0';
+            return true;
+        }
     }
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
     if (!current)

@@ -7,6 +7,8 @@
 #include "platform/WinTypes.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -107,7 +109,14 @@ private:
     void communicationThread();
     void lifeBitThread();
     void setupStep(bool loadDefaults);
-    void teardownStep();
+    // False when there was nothing to tear down.
+    bool teardownStep();
+    template <typename Wake> bool napUnless(std::condition_variable& signal, int ms, Wake wake);
+    void notify(std::condition_variable& signal);
+    void wakeCommunication();
+    // The communication thread's wait: until the next turn, a placed write or, while a write is
+    // in flight, arriving bytes; true when one of those ended it.
+    bool waitForWork(PlcProtocolDriverBase* current, std::chrono::steady_clock::time_point until);
     void lifeBitTick();
     void postRegistrationNotice();
 
@@ -118,6 +127,10 @@ private:
     // registers, the driver's registers, then the precheck.
     bool writeRegister(int address, int value, const std::function<bool(PlcProtocolDriverBase&)>& write);
     void setLastWriteError(const char* text);
+    // Every write starts with no error text, so the text read after it is its own.
+    void beginClientWrite();
+    // The driver has a working exchange (driver state 1).
+    static bool driverAnswering(PlcProtocolDriverBase& current);
     std::shared_ptr<PlcProtocolDriverBase> currentDriver() const;
     // Runs call on the driver when one exists; exceptions from it are ignored.
     template <typename Call> void withDriver(Call call);
@@ -154,6 +167,8 @@ private:
     std::mutex stepLock;
 
     std::int32_t local[LOCAL_REGISTERS] = {};
+    // Writers on several client threads (and the life-bit switch) share the text.
+    std::mutex errorLock;
     char lastWriteError[256] = {};
 
     std::atomic<std::uint8_t> shuttingDown{0};
@@ -163,7 +178,7 @@ private:
     std::atomic<std::uint8_t> started{0};
     std::atomic<std::uint8_t> readyToRegister{0};
     std::atomic<std::uint16_t> lifeBitWord{0};
-    std::atomic<int> lifeBitAddress{0};
+    std::atomic<int> lifeBitAddress{-1};
     std::atomic<int> linkTicks{0};
     std::atomic<std::uint8_t> wasConnected{0};
 
@@ -174,6 +189,27 @@ private:
     std::atomic<std::uint8_t> stopLifeBit{0};
     std::atomic<std::uint8_t> communicationEnded{0};
     std::atomic<std::uint8_t> lifeBitEnded{0};
+
+    static constexpr int turnMs = 10;
+    // The turn of a channel with nothing to poll.
+    static constexpr int quietTurnMs = 200;
+    // Set by any registration or pollStart since the set-up.
+    std::atomic<std::uint8_t> pollWork{0};
+    // The interval last given to setPollInterval since the set-up.
+    std::atomic<int> pollIntervalMs{0};
+    void notePollWork();
+    bool quiet(PlcProtocolDriverBase* current);
+    // Longer than any single wait of a worker thread (a response time-out and a turn).
+    static constexpr int teardownDeadlineMs = 3500;
+    // Written by a placed write; wakes the communication thread.
+    int wakeEvent = -1;
+    // Set where the registration notice may have become due.
+    std::atomic<std::uint8_t> supervisorPoke{0};
+    // One lock for the threads' wake-ups and end signals, taken only around flag changes.
+    std::mutex signalLock;
+    std::condition_variable supervisorWake;
+    std::condition_variable lifeBitWake;
+    std::condition_variable endedSignal;
 
     std::thread communication;
     std::thread lifeBit;

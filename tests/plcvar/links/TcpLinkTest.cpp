@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
@@ -211,4 +212,115 @@ TEST(TcpLink, OverlongHostTextIsCut)
     const std::string host(400, 'h');
     PlcConnectionWiFi_NonBlocking link(host.c_str(), 502);
     EXPECT_EQ(link.describe(), std::string(255, 'h') + ":502");
+}
+
+TEST(TcpLink, ABufferedAnswerIsHandedOutWholeAndInOrderEvenAfterThePeerCloses)
+{
+    Connected c;
+    std::vector<unsigned char> sent(5000);
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        sent[i] = static_cast<unsigned char>(i * 7);
+    ASSERT_EQ(::send(c.peer, sent.data(), sent.size(), 0), static_cast<ssize_t>(sent.size()));
+    close(c.peer);
+    c.peer = -1;
+    ASSERT_TRUE(c.link.waitForBytes(static_cast<int>(sent.size()), 1000));
+    // The close must not throw away what was already taken from the socket.
+    c.link.service();
+    std::vector<unsigned char> got;
+    for (int byte; (byte = c.link.readByte()) >= 0;)
+        got.push_back(static_cast<unsigned char>(byte));
+    EXPECT_EQ(got, sent);
+    ASSERT_TRUE(serviceUntil(c.link, false, 50));
+    EXPECT_EQ(c.link.readByte(), -1);
+}
+
+TEST(TcpLink, AbortEndsAWaitAtOnceAndEveryLaterOne)
+{
+    Connected c;
+    bool result = true;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread waiter([&] { result = c.link.waitForBytes(1, 5000); });
+    std::this_thread::sleep_for(50ms);
+    c.link.abort();
+    waiter.join();
+    EXPECT_FALSE(result);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    ::send(c.peer, "x", 1, 0);
+    EXPECT_FALSE(c.link.waitForBytes(1, 1000)) << "an aborted link waits no more";
+}
+
+TEST(TcpLink, ATurnHandsOutAndWaitsNoMoreThanItsBudget)
+{
+    Connected c;
+    const int extra = 100;
+    std::vector<unsigned char> flood(PlcConnectionBase::turnByteBudget + extra, 0x55);
+    std::thread peer([&] { ::send(c.peer, flood.data(), flood.size(), 0); });
+    ASSERT_TRUE(c.link.waitForBytes(1, 1000));
+    peer.join();
+    std::this_thread::sleep_for(50ms);
+    c.link.beginTurn();
+    int first = 0;
+    while (c.link.readByte() >= 0)
+        ++first;
+    EXPECT_EQ(first, PlcConnectionBase::turnByteBudget);
+    c.link.beginTurn();
+    int second = 0;
+    while (c.link.readByte() >= 0)
+        ++second;
+    EXPECT_EQ(second, extra);
+
+    // A peer that trickles small frames would keep a driver's receive loop going for ever; one
+    // turn ends it once the turn's wait budget is spent.
+    std::atomic<bool> trickling{true};
+    std::thread trickle([&] {
+        while (trickling.load()) {
+            ::send(c.peer, "\x03\x00\x00\x04", 4, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(300ms);
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    c.link.beginTurn();
+    while (c.link.waitForBytes(4, 3000) && std::chrono::steady_clock::now() - start < 10s)
+        for (int i = 0; i < 4; ++i)
+            c.link.readByte();
+    const auto took = std::chrono::steady_clock::now() - start;
+    trickling.store(false);
+    trickle.join();
+    EXPECT_GE(took, std::chrono::milliseconds(PlcConnectionBase::turnWaitBudgetMs - 50));
+    EXPECT_LT(took, std::chrono::milliseconds(PlcConnectionBase::turnWaitBudgetMs + 500));
+}
+
+TEST(TcpLink, AnUnknownHostNameNeverHoldsTheServiceCall)
+{
+    PlcConnectionWiFi_NonBlocking link("plc.invalid", 502);
+    for (int i = 0; i < 100; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        link.service();
+        // A blocking lookup would take seconds; this leaves room for a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_FALSE(link.isConnected());
+}
+
+TEST(TcpLink, ARefusedPortIsRetriedWithPausesOfAtMostASecond)
+{
+    // Bound but not listening: every connect is refused until listen is called.
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t size = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    PlcConnectionWiFi_NonBlocking link("127.0.0.1", ntohs(address.sin_port));
+    EXPECT_FALSE(serviceUntil(link, true, 300));
+
+    ASSERT_EQ(listen(fd, 4), 0);
+    const auto up = std::chrono::steady_clock::now();
+    EXPECT_TRUE(serviceUntil(link, true, 300));
+    EXPECT_LT(std::chrono::steady_clock::now() - up,
+              std::chrono::milliseconds(PlcConnectionWiFi_NonBlocking::maxBackoffMs + 200));
+    EXPECT_EQ(link.readSystemRegister(0xFF05), 0);
+    close(fd);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 namespace {
@@ -83,6 +84,12 @@ TEST(DriverTransaction, a32BitRegistrationMarksBothRegisters)
     EXPECT_TRUE(driver.hasValidPolledInt16(0, 0, 40, 0));
     EXPECT_TRUE(driver.hasValidPolledInt16(0, 0, 41, 0));
     EXPECT_FALSE(driver.hasValidPolledInt16(0, 0, 42, 0));
+
+    // The last address has no second register; nothing may wrap round to a negative one.
+    driver.pollAddInt32(0, 0, INT_MAX, 0);
+    driver.pollStart();
+    EXPECT_TRUE(driver.hasValidPolledInt16(0, 0, INT_MAX, 0));
+    EXPECT_FALSE(driver.hasValidPolledInt16(0, 0, INT_MIN, 0));
 }
 
 } // namespace

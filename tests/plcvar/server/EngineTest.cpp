@@ -1,5 +1,5 @@
 // The channel's threads end to end: a real TCP link to a loopback listener and the test driver
-// behind every protocol code. Each set-up takes the supervisor's 1 s pause, so these are slow.
+// behind every protocol code. Every rebuild takes the supervisor's 1 s pause, so these are slow.
 #include "LoopbackListener.h"
 #include "TestDriver.h"
 
@@ -116,6 +116,16 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !switching() && connected(); }, 5000));
     }
 
+    // Applies a differing set and waits until the channel is built from it (a first set-up is
+    // over before a test could see it switching).
+    void rebuild(const Settings& s)
+    {
+        const std::size_t before = built().size();
+        apply(s);
+        ASSERT_TRUE(waitUntil([&] { return built().size() > before; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return !switching(); }, 5000));
+    }
+
     std::vector<int> built()
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -215,14 +225,22 @@ TEST_F(Engine, rebuildsOnADifferingSetOnlyAndPostsTheNoticeOncePerRecordedWindow
 
 TEST_F(Engine, twoQuickReconfigurationsBuildOnceWithTheSecondSet)
 {
+    // The first set-up has nothing to tear down and is built without the pause.
+    settings.slaveID = 6;
+    const auto start = Clock::now();
+    applyAndWaitForConnection(settings);
+    EXPECT_LT(millisecondsSince(start), 900) << "no 1 s pause before the first set-up";
+
+    // A second request during the pause after a teardown tears down again before building once.
     settings.slaveID = 7;
     apply(settings);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     settings.slaveID = 8;
     apply(settings);
+    ASSERT_TRUE(waitUntil([&] { return switching(); }, 1000));
     ASSERT_TRUE(waitUntil([&] { return !switching() && connected(); }, 5000));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(built(), std::vector<int>{8});
+    EXPECT_EQ(built(), (std::vector<int>{6, 8}));
 }
 
 TEST_F(Engine, aMaskOfZeroTurnsTheChannelBackIntoTheDefaults)
@@ -257,9 +275,8 @@ TEST_F(Engine, shutdownInTwoStepsEndsTheThreadsBeforeTheLastCall)
     server->requestFinalShutdownComm();
     EXPECT_LT(millisecondsSince(start), 50);
     server->completeFinalShutdownComm();
-    const long long teardown = millisecondsSince(start);
-    EXPECT_GE(teardown, 200) << "teardown pauses 100 ms twice";
-    EXPECT_LT(teardown, 3000);
+    // Teardown waits for what it needs (writers gone, threads ended), not for fixed pauses.
+    EXPECT_LT(millisecondsSince(start), 3000);
 
     start = Clock::now();
     server->finalShutDown();
@@ -373,13 +390,73 @@ TEST_F(Engine, writePrecheckNamesTheFirstMissingPiece)
         s.slaveID = static_cast<int>(built().size()) + 10; // every case differs from the last
         c.apply(s);
         answering = c.driverAnswers;
-        apply(s);
-        ASSERT_TRUE(waitUntil([&] { return switching(); }, 1000)) << c.what;
-        ASSERT_TRUE(waitUntil([&] { return !switching(); }, 5000)) << c.what;
+        rebuild(s);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_FALSE(write16(1, 1)) << c.what;
         EXPECT_EQ(lastError(), c.message) << c.what;
     }
+}
+
+TEST_F(Engine, lifeBitSwitchedOnAtRunTimeTakesItsAddressThenOrWritesNothing)
+{
+    struct Case {
+        const char* address;
+        int bitAddress; // -1: nothing may be written
+    };
+    for (const Case& c : {Case{"20", 16}, Case{"8x", -1}}) {
+        Settings s = settings;
+        s.slaveID = static_cast<int>(built().size()) + 20;
+        s.lifeBit = 0;
+        s.lifeBitAddress = c.address;
+        rebuild(s);
+        ASSERT_TRUE(waitUntil([&] { return connected(); }, 5000)) << c.address;
+        server->start();
+        TestDriver* driver = TestDriver::latest();
+        ASSERT_NE(driver, nullptr);
+
+        EXPECT_TRUE(write16(0xFC02, 1)) << "the switch itself is taken";
+        const std::string error = lastError();
+        if (c.bitAddress < 0)
+            EXPECT_NE(error.find("not an octal bit address"), std::string::npos) << error;
+        else
+            EXPECT_EQ(error, "");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+        const auto words = driver->lifeBitWords();
+        if (c.bitAddress < 0) {
+            EXPECT_TRUE(words.empty()) << "address 0 is real PLC data, not a life bit";
+        } else {
+            ASSERT_FALSE(words.empty());
+            for (const auto& word : words)
+                EXPECT_EQ(word.first, c.bitAddress);
+        }
+        write16(0xFC02, 0);
+    }
+}
+
+TEST_F(Engine, errorTextsBelongToTheWriteThatProducedThem)
+{
+    settings.lifeBit = 1;
+    applyAndWaitForConnection(settings);
+    TestDriver* driver = TestDriver::latest();
+    ASSERT_NE(driver, nullptr);
+    driver->lifeBitThroughWrite.store(true);
+    driver->failWrites.store(true);
+    server->start();
+    // The life bit (register 1) fails with a text of its own.
+    ASSERT_TRUE(waitUntil([&] { return !driver->writes().empty(); }, 3000));
+
+    EXPECT_FALSE(write16(10, 5));
+    EXPECT_EQ(lastError(), "") << "a failure without a text shows none of another's";
+    EXPECT_FALSE(write16(1, 5));
+    EXPECT_EQ(lastError(), "Refused register 1") << "a client write keeps its own text";
+
+    // A precheck text is not handed out after a later write that went through.
+    driver->failWrites.store(false);
+    driver->answering.store(false);
+    ASSERT_TRUE(waitUntil([&] { return !write16(10, 1); }, 1000));
+    driver->answering.store(true);
+    ASSERT_TRUE(waitUntil([&] { return write16(10, 2); }, 1000));
+    EXPECT_EQ(lastError(), "");
 }
 
 } // namespace

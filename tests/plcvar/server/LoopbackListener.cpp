@@ -64,6 +64,13 @@ void LoopbackListener::closeConnections()
     connections.clear();
 }
 
+void LoopbackListener::sendToAll(const void* bytes, std::size_t length)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    for (const int fd : connections)
+        ::send(fd, bytes, length, MSG_NOSIGNAL);
+}
+
 int LoopbackListener::unusedPort()
 {
     int port = 0;

@@ -104,14 +104,18 @@ void TestDriver::process(PlcConnectionBase* link, bool running)
         std::lock_guard<std::mutex> guard(recordLock);
         written.emplace_back(writeAddress, writeValue);
     }
-    completeWrite(writeRequest, !link->isConnected());
+    if (failWrites.load() && writeAddress == 1)
+        setLastWriteError("Refused register %d", writeAddress);
+    completeWrite(writeRequest, failWrites.load() || !link->isConnected());
 }
 
-bool TestDriver::writeLifeBitWord(int, int, int lifeBitAddress, int value, int)
+bool TestDriver::writeLifeBitWord(int area, int db, int lifeBitAddress, int value, int device)
 {
-    std::lock_guard<std::mutex> guard(recordLock);
-    lifeBit.emplace_back(lifeBitAddress, value);
-    return true;
+    {
+        std::lock_guard<std::mutex> guard(recordLock);
+        lifeBit.emplace_back(lifeBitAddress, value);
+    }
+    return !lifeBitThroughWrite.load() || writeInt16(area, db, lifeBitAddress >> 4, value, device);
 }
 
 bool TestDriver::writeInt16(int area, int, int address, int value, int)

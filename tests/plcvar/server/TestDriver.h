@@ -20,6 +20,10 @@ public:
     std::atomic<bool> serveWrites{true};
     // How long a served write takes, counted in process turns of about 10 ms.
     std::atomic<int> writeTurns{1};
+    // Life-bit words go out as ordinary synchronous writes to register address >> 4.
+    std::atomic<bool> lifeBitThroughWrite{false};
+    // Served writes fail; one to register 1 leaves the text "Refused register 1", any other none.
+    std::atomic<bool> failWrites{false};
 
     std::vector<std::pair<int, int>> lifeBitWords();
     std::vector<std::pair<int, int>> writes();
