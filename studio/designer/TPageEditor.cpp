@@ -234,7 +234,21 @@ void TPageEditor::handlePressed(int handle)
     resizing_ = objects.front();
     mode_ = Resizing;
     hideHandles();
+    // The pressed handle is hidden now and the window system drops its grab with it.
+    captureMouse();
     resizing_->beginHandleResize(handle, QPoint());
+}
+
+void TPageEditor::captureMouse()
+{
+    if (page_->isVisible())
+        page_->grabMouse();
+}
+
+void TPageEditor::releaseMouse()
+{
+    if (QWidget::mouseGrabber() == page_)
+        page_->releaseMouse();
 }
 
 void TPageEditor::beginMove()
@@ -328,6 +342,7 @@ void TPageEditor::endMove(QPoint pagePoint)
 void TPageEditor::endResize(QPoint pagePoint)
 {
     mode_ = Idle;
+    releaseMouse();
     if (resizing_ && page_->objects().end() !=
                          std::find(page_->objects().begin(), page_->objects().end(), resizing_)) {
         const QRect before = resizing_->pageRect();

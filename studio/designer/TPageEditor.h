@@ -119,6 +119,8 @@ private:
     // The page's default font and colour, overwritten by each selected object's in turn.
     void textStyle(TLogFont& font, std::uint32_t& colour) const;
     void hideHandles();
+    void captureMouse();
+    void releaseMouse();
     void paintMarkers(QPainter& painter);
     void showBand(const QRect& pageRect);
     void hideBand();

@@ -3,6 +3,7 @@
 #include "studio/designer/TDesignerCommand.h"
 #include "studio/designer/TDesignerWindow.h"
 #include "studio/designer/TPageEditor.h"
+#include "studio/designer/TSizeHandle.h"
 #include "studio/designer/TStudioKinds.h"
 #include "studio/designer/TToolbar.h"
 #include "studio/document/TPanelPage.h"
@@ -20,6 +21,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,6 +100,49 @@ TEST_F(WindowEditing, InsertDragSaveAndReloadWithTheMouse)
     EXPECT_EQ(w.page()->objects()[0]->pageRect(), QRect(80, 80, 12, 12));
     EXPECT_STREQ(w.page()->objects()[0]->kindName(), "LED");
     EXPECT_EQ(w.page()->objects()[1]->pageRect().topLeft(), QPoint(144, 80));
+}
+
+// The pressed handle hides at once; the drag and the release must still reach the editor. Under
+// X the real pointer is used: there the window system drops the grab of a hidden widget.
+TEST_F(WindowEditing, ResizeByDraggingAHandle)
+{
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    const bool realPointer = QGuiApplication::platformName() == QLatin1String("xcb") && !xdotool.isEmpty();
+    TDesignerWindow w({}, settings());
+    show(w);
+    TPanelPage* page = w.page();
+    auto* led = new TLedObject(page, 16, 16);
+    TLedObject::Fields fields = led->fields();
+    fields.anySize = true;
+    led->setFields(fields);
+    led->setPageRect(QRect(16, 16, 32, 32));
+    w.editor()->select(led);
+    TSizeHandle* corner = w.editor()->handles()[4];
+    ASSERT_TRUE(corner->isVisible());
+    const QPoint end = at(page, {93, 77});
+    if (realPointer) {
+        const auto screen = [](QPoint p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
+        QStringList args = QStringList{"mousemove", "--sync"} + screen(corner->mapToGlobal(QPoint(2, 2)));
+        args << "mousedown" << "1" << "sleep" << "0.2" << "mousemove" << "--sync"
+             << screen(page->mapToGlobal(at(page, {70, 60})));
+        args << "sleep" << "0.1" << "mousemove" << "--sync" << screen(page->mapToGlobal(end)) << "sleep"
+             << "0.1" << "mouseup" << "1";
+        QProcess drag;
+        drag.start(xdotool, args);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drag.state() == QProcess::NotRunning; }, 10000));
+    } else {
+        QTest::mousePress(corner, Qt::LeftButton, {}, QPoint(2, 2));
+        EXPECT_EQ(w.editor()->mode(), TPageEditor::Resizing);
+        QTest::mouseMove(page, at(page, {70, 60}));
+        QTest::mouseMove(page, end);
+        QTest::mouseRelease(page, Qt::LeftButton, {}, end);
+    }
+    // (93, 77) snapped to (96, 80).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return led->pageRect() == QRect(16, 16, 80, 64); }, 3000))
+        << led->pageRect().width() << " x " << led->pageRect().height();
+    EXPECT_EQ(w.editor()->mode(), TPageEditor::Idle);
+    EXPECT_TRUE(page->isModified());
+    EXPECT_TRUE(corner->isVisible());
 }
 
 TEST_F(WindowEditing, UsualKeysAndMenuMnemonics)
