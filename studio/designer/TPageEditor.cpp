@@ -126,7 +126,7 @@ QPoint TPageEditor::snap(QPoint pagePoint) const
 
 void TPageEditor::beginInsert(int command)
 {
-    if (!isEditable())
+    if (!isEditable() || !TInsertRegistry::instance().find(command))
         return;
     mode_ = InsertPending;
     pendingInsert_ = command;

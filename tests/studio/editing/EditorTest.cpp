@@ -34,7 +34,10 @@ TEST_F(Editor, InsertsEachKindAtTheSnappedPointWithItsDefaults)
     } kinds[] = {{insertLed, "led", "LED", {12, 12}},
                  {insertText, "label", "Text", {100, 20}},
                  {insertTime, "time", "Time", {100, 20}},
-                 {insertDate, "date", "Date", {100, 20}}};
+                 {insertDate, "date", "Date", {100, 20}},
+                 {insertLineChart, "chart", "Graph", {201, 131}},
+                 {insertCheckBox, "checkbox", "Checkbox", {101, 51}},
+                 {insertRadioButton, "radiobutton", "Radiobutton", {121, 51}}};
     int x = 37;
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.name);
@@ -67,7 +70,10 @@ TEST_F(Editor, InsertsEachKindAtTheSnappedPointWithItsDefaults)
     EXPECT_EQ(page->objects().back()->pageRect().size(), QSize(16, 16));
     const std::size_t count = page->objects().size();
     editor->beginInsert(9999);
+    EXPECT_EQ(editor->mode(), TPageEditor::Idle);
+    EXPECT_NE(page->cursor().shape(), Qt::CrossCursor);
     editor->pageButtonDown(0, QPoint(200, 200));
+    editor->buttonUp(0, QPoint(200, 200));
     EXPECT_EQ(page->objects().size(), count);
     EXPECT_EQ(editor->mode(), TPageEditor::Idle);
 }

@@ -9,6 +9,7 @@
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TQtInteraction.h"
 #include "studio/document/TScriptedInteraction.h"
+#include "studio/objects/TInsertRegistry.h"
 #include "studio/objects/led/TLedObject.h"
 #include "studio/objects/led/TLedWndDlg.h"
 
@@ -167,6 +168,17 @@ TEST_F(WindowEditing, UsualKeysAndMenuMnemonics)
     QTest::keyClick(&w, Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(scripted.messages().size(), 1u);
     EXPECT_EQ(w.page()->objects().size(), 2u);
+
+    // Kinds that are not built yet cannot be started from the Insert menu.
+    w.updateMenuState();
+    for (const int command : {insertLed, insertText, insertTime, insertDate, insertLineChart, insertCheckBox,
+                              insertRadioButton})
+        EXPECT_EQ(w.action(command)->isEnabled(), TInsertRegistry::instance().find(command) != nullptr)
+            << command;
+    EXPECT_TRUE(w.action(insertLed)->isEnabled());
+    if (!TInsertRegistry::instance().find(insertSlider)) {
+        EXPECT_FALSE(w.action(insertSlider)->isEnabled());
+    }
 
     QStringList mnemonics;
     for (QAction* menu : w.menuBar()->actions()) {
