@@ -152,9 +152,15 @@ TPanelObject* TPageEditor::insertAt(QPoint pagePoint)
         return nullptr;
     hideHandles();
     takeUndoSnapshot();
-    TPanelObject* object = entry->make(page_, snap(pagePoint));
+    const QPoint topLeft = snap(pagePoint);
+    TPanelObject* object = entry->make(page_, topLeft);
     if (!object)
         return nullptr;
+    if (entry->command == insertButton || entry->command == insertFrame) {
+        // These reach to the snapped point 100 right and 50 below, that point included; only
+        // the editor knows the grid.
+        object->setPageRect(QRect(topLeft, snap(topLeft + QPoint(100, 50))));
+    }
     if (takesDefaultFont(object)) {
         if (auto* text = qobject_cast<TTextObject*>(object)) {
             TTextFields fields = text->fields();

@@ -5,6 +5,7 @@
 #include "studio/designer/TSizeHandle.h"
 #include "studio/document/TPanelFile.h"
 #include "studio/document/TWindowMessage.h"
+#include "studio/objects/TInsertRegistry.h"
 #include "studio/objects/led/TLedObject.h"
 
 #include <QAction>
@@ -76,6 +77,37 @@ TEST_F(Editor, InsertsEachKindAtTheSnappedPointWithItsDefaults)
     editor->buttonUp(0, QPoint(200, 200));
     EXPECT_EQ(page->objects().size(), count);
     EXPECT_EQ(editor->mode(), TPageEditor::Idle);
+}
+
+// Button and Frame reach to the snapped point 100 right and 50 below, inclusive. Until those
+// kinds register, a Text stands in for them: the size comes from the editor alone.
+TEST_F(Editor, ButtonAndFrameReachTheSnappedCorner)
+{
+    for (const int command : {insertButton, insertFrame})
+        if (!TInsertRegistry::instance().find(command))
+            TInsertRegistry::instance().add(command, [](TPanelPage* p, QPoint pt) {
+                auto* object = new TTextObject(p, pt.x(), pt.y());
+                TTextFields fields = object->fields();
+                fields.fit = false;
+                object->setFields(fields);
+                return object;
+            });
+    const struct {
+        bool show;
+        QPoint click;
+        QRect rect;
+    } cases[] = {{true, {37, 45}, {32, 48, 97, 49}},  // (132, 98) snaps to (128, 96)
+                 {true, {70, 90}, {64, 96, 97, 49}},
+                 {false, {37, 45}, {37, 45, 101, 51}}};
+    for (const int command : {insertButton, insertFrame})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << command << " show " << c.show << " at " << c.click.x());
+            grid.show = c.show;
+            editor->beginInsert(command);
+            editor->pageButtonDown(0, c.click);
+            editor->buttonUp(0, c.click);
+            EXPECT_EQ(page->objects().back()->pageRect(), c.rect);
+        }
 }
 
 TEST_F(Editor, EscapeCancelsAndSnapNeedsShow)
