@@ -240,7 +240,9 @@ void TPageEditor::handlePressed(int handle)
     resizing_ = objects.front();
     mode_ = Resizing;
     hideHandles();
-    // The pressed handle is hidden now and the window system drops its grab with it.
+    // The pressed handle is hidden now and the window system drops its grab with it; its
+    // cursor stays until the release.
+    page_->setCursor(TSizeHandle::cursorOf(handle));
     captureMouse();
     resizing_->beginHandleResize(handle, QPoint());
 }

@@ -134,6 +134,7 @@ TEST_F(WindowEditing, ResizeByDraggingAHandle)
     } else {
         QTest::mousePress(corner, Qt::LeftButton, {}, QPoint(2, 2));
         EXPECT_EQ(w.editor()->mode(), TPageEditor::Resizing);
+        EXPECT_EQ(page->cursor().shape(), Qt::SizeFDiagCursor);
         QTest::mouseMove(page, at(page, {70, 60}));
         QTest::mouseMove(page, end);
         QTest::mouseRelease(page, Qt::LeftButton, {}, end);
@@ -142,6 +143,7 @@ TEST_F(WindowEditing, ResizeByDraggingAHandle)
     EXPECT_TRUE(QTest::qWaitFor([&] { return led->pageRect() == QRect(16, 16, 80, 64); }, 3000))
         << led->pageRect().width() << " x " << led->pageRect().height();
     EXPECT_EQ(w.editor()->mode(), TPageEditor::Idle);
+    EXPECT_EQ(page->cursor().shape(), Qt::ArrowCursor);
     EXPECT_TRUE(page->isModified());
     EXPECT_TRUE(corner->isVisible());
 }
