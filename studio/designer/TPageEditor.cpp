@@ -352,7 +352,7 @@ void TPageEditor::endResize(QPoint pagePoint)
     mode_ = Idle;
     releaseMouse();
     if (resizing_ && page_->objects().end() !=
-                         std::find(page_->objects().begin(), page_->objects().end(), resizing_)) {
+                         std::find(page_->objects().begin(), page_->objects().end(), resizing_.data())) {
         const QRect before = resizing_->pageRect();
         resizing_->endHandleResize(pagePoint, [this](QPoint p) { return snap(p); });
         // A window without width or height could never be clicked or banded again.

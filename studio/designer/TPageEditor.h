@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QTimer>
 
@@ -146,7 +147,8 @@ private:
     QRect moveUnion_;
     QRubberBand* band_ = nullptr;
     QTimer moveTimer_;
-    TPanelObject* resizing_ = nullptr;
+    // A key (Delete, Ctrl+Z) can destroy the object while the button is still down.
+    QPointer<TPanelObject> resizing_;
     std::vector<UndoEntry> undo_;
     QPoint undoScroll_;
 };

@@ -276,6 +276,18 @@ TEST_F(Editor, ResizesByEachHandleWithTheMovedEdgeSnapped)
     editor->buttonUp(0, QPoint(40, 36));
     EXPECT_EQ(kept->pageRect(), QRect(32, 32, 64, 32));
 
+    // Deleted or undone by a key while the button is still down: the drag ends harmlessly.
+    for (const auto& removeIt : std::vector<std::function<void()>>{[&] { editor->deleteSelection(); },
+                                                                   [&] { editor->undo(); }}) {
+        TTextObject* gone = text(32, 32, 64, 32);
+        editor->select(gone);
+        editor->handlePressed(5);
+        removeIt();
+        editor->mouseMoved(QPoint(90, 90));
+        editor->buttonUp(0, QPoint(90, 90));
+        EXPECT_EQ(editor->mode(), TPageEditor::Idle);
+    }
+
     // An object that will not be resized, or two selected, start no resize.
     auto* led = new TLedObject(page, 0, 0);
     editor->select(led);
