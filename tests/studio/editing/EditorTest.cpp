@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QRubberBand>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -286,6 +287,8 @@ TEST_F(Editor, ResizesByEachHandleWithTheMovedEdgeSnapped)
         editor->mouseMoved(QPoint(90, 90));
         editor->buttonUp(0, QPoint(90, 90));
         EXPECT_EQ(editor->mode(), TPageEditor::Idle);
+        for (const QRubberBand* band : page->findChildren<QRubberBand*>())
+            EXPECT_FALSE(band->isVisibleTo(page));
     }
 
     // An object that will not be resized, or two selected, start no resize.
