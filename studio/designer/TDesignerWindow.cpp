@@ -1,5 +1,7 @@
 #include "studio/designer/TDesignerWindow.h"
 
+#include "studio/objects/TInsertRegistry.h"
+
 #include "platform/WinTypes.h"
 #include "studio/designer/TAboutDlg.h"
 #include "studio/designer/TDesktopTextEditor.h"
@@ -15,6 +17,7 @@
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TSettingsFile.h"
 #include "studio/document/TWindowMessage.h"
+#include "studio/objects/TInsertRegistry.h"
 #include "studio/objects/TPanelObject.h"
 #include "studio/testrun/TTestRun.h"
 
@@ -438,6 +441,8 @@ bool TDesignerWindow::isCommandEnabled(int command) const
     case insertLineChart:
     case insertCheckBox:
     case insertRadioButton:
+        // A kind that is not built yet has no insert entry: nothing to start.
+        return !isProtected && TInsertRegistry::instance().find(command);
     case formatFont:
     case formatTextColour:
     case formatLedType:

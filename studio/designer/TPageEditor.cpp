@@ -126,7 +126,7 @@ QPoint TPageEditor::snap(QPoint pagePoint) const
 
 void TPageEditor::beginInsert(int command)
 {
-    if (!isEditable())
+    if (!isEditable() || !TInsertRegistry::instance().find(command))
         return;
     mode_ = InsertPending;
     pendingInsert_ = command;
@@ -152,9 +152,15 @@ TPanelObject* TPageEditor::insertAt(QPoint pagePoint)
         return nullptr;
     hideHandles();
     takeUndoSnapshot();
-    TPanelObject* object = entry->make(page_, snap(pagePoint));
+    const QPoint topLeft = snap(pagePoint);
+    TPanelObject* object = entry->make(page_, topLeft);
     if (!object)
         return nullptr;
+    if (entry->command == insertButton || entry->command == insertFrame) {
+        // These reach to the snapped point 100 right and 50 below, that point included; only
+        // the editor knows the grid.
+        object->setPageRect(QRect(topLeft, snap(topLeft + QPoint(100, 50))));
+    }
     if (takesDefaultFont(object)) {
         if (auto* text = qobject_cast<TTextObject*>(object)) {
             TTextFields fields = text->fields();
@@ -234,7 +240,23 @@ void TPageEditor::handlePressed(int handle)
     resizing_ = objects.front();
     mode_ = Resizing;
     hideHandles();
+    // The pressed handle is hidden now and the window system drops its grab with it; its
+    // cursor stays until the release.
+    page_->setCursor(TSizeHandle::cursorOf(handle));
+    captureMouse();
     resizing_->beginHandleResize(handle, QPoint());
+}
+
+void TPageEditor::captureMouse()
+{
+    if (page_->isVisible())
+        page_->grabMouse();
+}
+
+void TPageEditor::releaseMouse()
+{
+    if (QWidget::mouseGrabber() == page_)
+        page_->releaseMouse();
 }
 
 void TPageEditor::beginMove()
@@ -328,8 +350,9 @@ void TPageEditor::endMove(QPoint pagePoint)
 void TPageEditor::endResize(QPoint pagePoint)
 {
     mode_ = Idle;
+    releaseMouse();
     if (resizing_ && page_->objects().end() !=
-                         std::find(page_->objects().begin(), page_->objects().end(), resizing_)) {
+                         std::find(page_->objects().begin(), page_->objects().end(), resizing_.data())) {
         const QRect before = resizing_->pageRect();
         resizing_->endHandleResize(pagePoint, [this](QPoint p) { return snap(p); });
         // A window without width or height could never be clicked or banded again.

@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QTimer>
 
@@ -119,6 +120,8 @@ private:
     // The page's default font and colour, overwritten by each selected object's in turn.
     void textStyle(TLogFont& font, std::uint32_t& colour) const;
     void hideHandles();
+    void captureMouse();
+    void releaseMouse();
     void paintMarkers(QPainter& painter);
     void showBand(const QRect& pageRect);
     void hideBand();
@@ -144,7 +147,8 @@ private:
     QRect moveUnion_;
     QRubberBand* band_ = nullptr;
     QTimer moveTimer_;
-    TPanelObject* resizing_ = nullptr;
+    // A key (Delete, Ctrl+Z) can destroy the object while the button is still down.
+    QPointer<TPanelObject> resizing_;
     std::vector<UndoEntry> undo_;
     QPoint undoScroll_;
 };

@@ -53,6 +53,7 @@ TPanelObject::TPanelObject(TPanelStream& stream, TPanelPage* page) : TPanelObjec
 
 TPanelObject::~TPanelObject()
 {
+    delete rubberBand_;
     objectScript_.release();
     if (page_)
         page_->removeObject(this);

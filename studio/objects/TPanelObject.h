@@ -14,6 +14,8 @@
 #include "studio/objects/TObjectScript.h"
 
 #include <QPoint>
+#include <QPointer>
+#include <QRubberBand>
 #include <QRect>
 
 #include <cstdint>
@@ -181,5 +183,6 @@ private:
     QPoint resizeStart_;   // the moving corner when the resize began
     QPoint resizeAnchor_;  // the fixed corner
     QRect resizeRect_;
-    QRubberBand* rubberBand_ = nullptr;
+    // A child of the page, so that it can cover neighbours; it goes with this object.
+    QPointer<QRubberBand> rubberBand_;
 };

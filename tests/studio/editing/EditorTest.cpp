@@ -5,10 +5,12 @@
 #include "studio/designer/TSizeHandle.h"
 #include "studio/document/TPanelFile.h"
 #include "studio/document/TWindowMessage.h"
+#include "studio/objects/TInsertRegistry.h"
 #include "studio/objects/led/TLedObject.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QRubberBand>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,7 +36,10 @@ TEST_F(Editor, InsertsEachKindAtTheSnappedPointWithItsDefaults)
     } kinds[] = {{insertLed, "led", "LED", {12, 12}},
                  {insertText, "label", "Text", {100, 20}},
                  {insertTime, "time", "Time", {100, 20}},
-                 {insertDate, "date", "Date", {100, 20}}};
+                 {insertDate, "date", "Date", {100, 20}},
+                 {insertLineChart, "chart", "Graph", {201, 131}},
+                 {insertCheckBox, "checkbox", "Checkbox", {101, 51}},
+                 {insertRadioButton, "radiobutton", "Radiobutton", {121, 51}}};
     int x = 37;
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.name);
@@ -67,9 +72,43 @@ TEST_F(Editor, InsertsEachKindAtTheSnappedPointWithItsDefaults)
     EXPECT_EQ(page->objects().back()->pageRect().size(), QSize(16, 16));
     const std::size_t count = page->objects().size();
     editor->beginInsert(9999);
+    EXPECT_EQ(editor->mode(), TPageEditor::Idle);
+    EXPECT_NE(page->cursor().shape(), Qt::CrossCursor);
     editor->pageButtonDown(0, QPoint(200, 200));
+    editor->buttonUp(0, QPoint(200, 200));
     EXPECT_EQ(page->objects().size(), count);
     EXPECT_EQ(editor->mode(), TPageEditor::Idle);
+}
+
+// Button and Frame reach to the snapped point 100 right and 50 below, inclusive. Until those
+// kinds register, a Text stands in for them: the size comes from the editor alone.
+TEST_F(Editor, ButtonAndFrameReachTheSnappedCorner)
+{
+    for (const int command : {insertButton, insertFrame})
+        if (!TInsertRegistry::instance().find(command))
+            TInsertRegistry::instance().add(command, [](TPanelPage* p, QPoint pt) {
+                auto* object = new TTextObject(p, pt.x(), pt.y());
+                TTextFields fields = object->fields();
+                fields.fit = false;
+                object->setFields(fields);
+                return object;
+            });
+    const struct {
+        bool show;
+        QPoint click;
+        QRect rect;
+    } cases[] = {{true, {37, 45}, {32, 48, 97, 49}},  // (132, 98) snaps to (128, 96)
+                 {true, {70, 90}, {64, 96, 97, 49}},
+                 {false, {37, 45}, {37, 45, 101, 51}}};
+    for (const int command : {insertButton, insertFrame})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << command << " show " << c.show << " at " << c.click.x());
+            grid.show = c.show;
+            editor->beginInsert(command);
+            editor->pageButtonDown(0, c.click);
+            editor->buttonUp(0, c.click);
+            EXPECT_EQ(page->objects().back()->pageRect(), c.rect);
+        }
 }
 
 TEST_F(Editor, EscapeCancelsAndSnapNeedsShow)
@@ -237,6 +276,20 @@ TEST_F(Editor, ResizesByEachHandleWithTheMovedEdgeSnapped)
     editor->handlePressed(6);
     editor->buttonUp(0, QPoint(40, 36));
     EXPECT_EQ(kept->pageRect(), QRect(32, 32, 64, 32));
+
+    // Deleted or undone by a key while the button is still down: the drag ends harmlessly.
+    for (const auto& removeIt : std::vector<std::function<void()>>{[&] { editor->deleteSelection(); },
+                                                                   [&] { editor->undo(); }}) {
+        TTextObject* gone = text(32, 32, 64, 32);
+        editor->select(gone);
+        editor->handlePressed(5);
+        removeIt();
+        editor->mouseMoved(QPoint(90, 90));
+        editor->buttonUp(0, QPoint(90, 90));
+        EXPECT_EQ(editor->mode(), TPageEditor::Idle);
+        for (const QRubberBand* band : page->findChildren<QRubberBand*>())
+            EXPECT_FALSE(band->isVisibleTo(page));
+    }
 
     // An object that will not be resized, or two selected, start no resize.
     auto* led = new TLedObject(page, 0, 0);

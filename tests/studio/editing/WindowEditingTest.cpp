@@ -3,11 +3,13 @@
 #include "studio/designer/TDesignerCommand.h"
 #include "studio/designer/TDesignerWindow.h"
 #include "studio/designer/TPageEditor.h"
+#include "studio/designer/TSizeHandle.h"
 #include "studio/designer/TStudioKinds.h"
 #include "studio/designer/TToolbar.h"
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TQtInteraction.h"
 #include "studio/document/TScriptedInteraction.h"
+#include "studio/objects/TInsertRegistry.h"
 #include "studio/objects/led/TLedObject.h"
 #include "studio/objects/led/TLedWndDlg.h"
 
@@ -20,6 +22,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,6 +103,51 @@ TEST_F(WindowEditing, InsertDragSaveAndReloadWithTheMouse)
     EXPECT_EQ(w.page()->objects()[1]->pageRect().topLeft(), QPoint(144, 80));
 }
 
+// The pressed handle hides at once; the drag and the release must still reach the editor. Under
+// X the real pointer is used: there the window system drops the grab of a hidden widget.
+TEST_F(WindowEditing, ResizeByDraggingAHandle)
+{
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    const bool realPointer = QGuiApplication::platformName() == QLatin1String("xcb") && !xdotool.isEmpty();
+    TDesignerWindow w({}, settings());
+    show(w);
+    TPanelPage* page = w.page();
+    auto* led = new TLedObject(page, 16, 16);
+    TLedObject::Fields fields = led->fields();
+    fields.anySize = true;
+    led->setFields(fields);
+    led->setPageRect(QRect(16, 16, 32, 32));
+    w.editor()->select(led);
+    TSizeHandle* corner = w.editor()->handles()[4];
+    ASSERT_TRUE(corner->isVisible());
+    const QPoint end = at(page, {93, 77});
+    if (realPointer) {
+        const auto screen = [](QPoint p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
+        QStringList args = QStringList{"mousemove", "--sync"} + screen(corner->mapToGlobal(QPoint(2, 2)));
+        args << "mousedown" << "1" << "sleep" << "0.2" << "mousemove" << "--sync"
+             << screen(page->mapToGlobal(at(page, {70, 60})));
+        args << "sleep" << "0.1" << "mousemove" << "--sync" << screen(page->mapToGlobal(end)) << "sleep"
+             << "0.1" << "mouseup" << "1";
+        QProcess drag;
+        drag.start(xdotool, args);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drag.state() == QProcess::NotRunning; }, 10000));
+    } else {
+        QTest::mousePress(corner, Qt::LeftButton, {}, QPoint(2, 2));
+        EXPECT_EQ(w.editor()->mode(), TPageEditor::Resizing);
+        EXPECT_EQ(page->cursor().shape(), Qt::SizeFDiagCursor);
+        QTest::mouseMove(page, at(page, {70, 60}));
+        QTest::mouseMove(page, end);
+        QTest::mouseRelease(page, Qt::LeftButton, {}, end);
+    }
+    // (93, 77) snapped to (96, 80).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return led->pageRect() == QRect(16, 16, 80, 64); }, 3000))
+        << led->pageRect().width() << " x " << led->pageRect().height();
+    EXPECT_EQ(w.editor()->mode(), TPageEditor::Idle);
+    EXPECT_EQ(page->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(page->isModified());
+    EXPECT_TRUE(corner->isVisible());
+}
+
 TEST_F(WindowEditing, UsualKeysAndMenuMnemonics)
 {
     TDesignerWindow w({}, settings());
@@ -121,6 +170,17 @@ TEST_F(WindowEditing, UsualKeysAndMenuMnemonics)
     QTest::keyClick(&w, Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(scripted.messages().size(), 1u);
     EXPECT_EQ(w.page()->objects().size(), 2u);
+
+    // Kinds that are not built yet cannot be started from the Insert menu.
+    w.updateMenuState();
+    for (const int command : {insertLed, insertText, insertTime, insertDate, insertLineChart, insertCheckBox,
+                              insertRadioButton})
+        EXPECT_EQ(w.action(command)->isEnabled(), TInsertRegistry::instance().find(command) != nullptr)
+            << command;
+    EXPECT_TRUE(w.action(insertLed)->isEnabled());
+    if (!TInsertRegistry::instance().find(insertSlider)) {
+        EXPECT_FALSE(w.action(insertSlider)->isEnabled());
+    }
 
     QStringList mnemonics;
     for (QAction* menu : w.menuBar()->actions()) {
