@@ -345,24 +345,38 @@ TEST_F(DesignerWindow, MessagesAndWebPages)
     EXPECT_EQ(scripted.messages()[0].text, "Ej implementerat");
     EXPECT_EQ(scripted.messages()[0].caption, "Infoga objekt...");
     scripted.clear();
+    // Without web addresses in the settings, Help opens the manual the build made.
+    scripted.answerOpen(true);
     w.runCommand(helpManual);
-    w.runCommand(helpMail);
-    ASSERT_EQ(scripted.calls().size(), 2u);
+    ASSERT_EQ(scripted.calls().size(), 1u);
+    EXPECT_TRUE(scripted.calls()[0].text.startsWith("file://"));
     EXPECT_TRUE(scripted.calls()[0].text.endsWith("hmi_korvo_manual.html"));
-    EXPECT_TRUE(scripted.calls()[1].text.startsWith("mailto:"));
-    EXPECT_TRUE(scripted.calls()[1].text.endsWith("?subject=HMI%20Korvo"));
+    scripted.clear();
+    w.runCommand(helpMail);
+    ASSERT_EQ(scripted.messages().size(), 1u);
+    EXPECT_TRUE(scripted.messages()[0].text.startsWith("No support address is set."));
+    // A browser that does not start is said, not only on standard error.
+    scripted.clear();
+    w.runCommand(helpFaq);
+    ASSERT_EQ(scripted.calls().size(), 2u);
+    EXPECT_TRUE(scripted.calls()[0].text.endsWith("hmi_korvo_manual.html#questions"));
+    EXPECT_TRUE(scripted.calls()[1].text.startsWith("No web browser could be started"));
 }
 
 TEST_F(DesignerWindow, ManualAddressComesFromTheSettings)
 {
     QFile ini(QString::fromStdString(settings()));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Web]\nManual=https://docs.example/manual.html\n");
+    ini.write("[Web]\nManual=https://docs.example/manual.html\nSupport=help@docs.example\n");
     ini.close();
     TDesignerWindow w({}, settings());
+    scripted.answerOpen(true);
     w.runCommand(helpManual);
-    ASSERT_EQ(scripted.calls().size(), 1u);
+    scripted.answerOpen(true);
+    w.runCommand(helpMail);
+    ASSERT_EQ(scripted.calls().size(), 2u);
     EXPECT_EQ(scripted.calls()[0].text, "https://docs.example/manual.html");
+    EXPECT_EQ(scripted.calls()[1].text, "mailto:help@docs.example?subject=HMI%20Korvo");
 }
 
 TEST_F(DesignerWindow, InformationAndAbout)
