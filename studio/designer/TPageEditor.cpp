@@ -128,7 +128,7 @@ void TPageEditor::beginInsert(int command)
 {
     if (!isEditable() || !TInsertRegistry::instance().find(command))
         return;
-    mode_ = InsertPending;
+    setMode(InsertPending);
     pendingInsert_ = command;
     page_->setCursor(Qt::CrossCursor);
 }
@@ -137,7 +137,7 @@ void TPageEditor::cancelInsert()
 {
     if (mode_ != InsertPending)
         return;
-    mode_ = Idle;
+    setMode(Idle);
     pendingInsert_ = 0;
     page_->unsetCursor();
 }
@@ -145,7 +145,7 @@ void TPageEditor::cancelInsert()
 TPanelObject* TPageEditor::insertAt(QPoint pagePoint)
 {
     const TInsertRegistry::Entry* entry = TInsertRegistry::instance().find(pendingInsert_);
-    mode_ = Idle;
+    setMode(Idle);
     pendingInsert_ = 0;
     page_->unsetCursor();
     if (!entry || !isEditable())
@@ -224,7 +224,7 @@ void TPageEditor::pageButtonDown(WPARAM keys, QPoint pagePoint)
         selection_.clear();
         page_->update();
     }
-    mode_ = BandSelecting;
+    setMode(BandSelecting);
     dragStart_ = pagePoint;
     lastPoint_ = pagePoint;
     showBand(QRect(pagePoint, QSize(0, 0)));
@@ -238,7 +238,7 @@ void TPageEditor::handlePressed(int handle)
     buttonDown_ = true;
     takeUndoSnapshot();
     resizing_ = objects.front();
-    mode_ = Resizing;
+    setMode(Resizing);
     hideHandles();
     // The pressed handle is hidden now and the window system drops its grab with it; its
     // cursor stays until the release.
@@ -267,7 +267,7 @@ void TPageEditor::beginMove()
     hideHandles();
     moveUnion_ = selection_.unitedPageRect();
     moveLimit_ = dragStart_ - moveUnion_.topLeft();
-    mode_ = Moving;
+    setMode(Moving);
     showBand(moveUnion_.translated(lastPoint_ - dragStart_));
 }
 
@@ -313,7 +313,7 @@ void TPageEditor::buttonUp(WPARAM keys, QPoint pagePoint)
 
 void TPageEditor::endBand(WPARAM keys, QPoint pagePoint)
 {
-    mode_ = Idle;
+    setMode(Idle);
     hideBand();
     const QRect band = QRect(dragStart_, pagePoint).normalized();
     for (TPanelObject* object : page_->objects()) {
@@ -329,7 +329,7 @@ void TPageEditor::endBand(WPARAM keys, QPoint pagePoint)
 
 void TPageEditor::endMove(QPoint pagePoint)
 {
-    mode_ = Idle;
+    setMode(Idle);
     hideBand();
     const QPoint p(std::max(pagePoint.x(), moveLimit_.x()), std::max(pagePoint.y(), moveLimit_.y()));
     const auto objects = selection_.objects();
@@ -349,7 +349,7 @@ void TPageEditor::endMove(QPoint pagePoint)
 
 void TPageEditor::endResize(QPoint pagePoint)
 {
-    mode_ = Idle;
+    setMode(Idle);
     releaseMouse();
     if (resizing_ && page_->objects().end() !=
                          std::find(page_->objects().begin(), page_->objects().end(), resizing_.data())) {
@@ -957,4 +957,11 @@ void TPageEditor::showContextMenu(QPoint globalPoint)
     QMenu* menu = buildContextMenu(page_);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(globalPoint);
+}
+
+void TPageEditor::setMode(Mode mode)
+{
+    mode_ = mode;
+    if (page_)
+        page_->setDragInProgress(mode == BandSelecting || mode == Moving || mode == Resizing);
 }

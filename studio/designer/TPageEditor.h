@@ -132,6 +132,8 @@ private:
     void endMove(QPoint pagePoint);
     void endResize(QPoint pagePoint);
     void moveObjectTo(TPanelObject* object, QPoint topLeft);
+    // Also tells the page whether a drag is in progress: its one-second tick waits meanwhile.
+    void setMode(Mode mode);
 
     TPanelPage* page_;
     TGridSettings& grid_;

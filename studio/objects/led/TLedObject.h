@@ -68,7 +68,7 @@ public:
     // of range.
     static int registerOffsetOf(const std::string& script);
     // Test run stopped: shown again, and off.
-    void resetDisplay();
+    Q_INVOKABLE void resetDisplay();
 
     bool canResizeByHandle() const override;
     TPanelObject* clone(int dx, int dy, TPanelPage* page) const override;

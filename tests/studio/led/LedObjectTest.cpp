@@ -7,6 +7,7 @@
 #include "studio/objects/TObjectSnapshot.h"
 #include "studio/objects/led/TLedObject.h"
 #include "studio/script/TScriptSymbol.h"
+#include "studio/testrun/TTestRun.h"
 
 #include <QImage>
 #include <QPainter>
@@ -364,6 +365,23 @@ TEST_F(Led, SnapshotAndCloneKeepEveryField)
     auto* clone = static_cast<TLedObject*>(object->clone(0, 20, page));
     EXPECT_EQ(clone->fields(), f);
     EXPECT_EQ(clone->numericId(), 9);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Led, StoppingTheTestRunDarkensAndShowsTheLamp)
+{
+    TLedObject* lamp = led(Fields{});
+    page->setMode(TPanelPage::TestRunMode);
+    lamp->scriptPropertyWrite(keyword_intValue, 2);
+    lamp->scriptPropertyWrite(keyword_show, 0);
+    ASSERT_EQ(lamp->scriptPropertyRead(keyword_intValue), 2);
+    TTestRun::stop(*page);
+    EXPECT_EQ(page->mode(), TPanelPage::DesignerMode);
+    EXPECT_EQ(lamp->scriptPropertyRead(keyword_intValue), 0);
+    EXPECT_FALSE(lamp->isHidden());
 }
 
 }  // namespace
