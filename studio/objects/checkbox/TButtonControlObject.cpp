@@ -52,6 +52,10 @@ void TButtonControlObject::applyColours()
 {
     if (page())
         page()->applyControlColors(button_, TPanelPage::ControlClass::Button);
+    // The object answers the control's colour request itself with a hollow brush, so the page
+    // shows through in every mode, the designer's included.
+    button_->setAutoFillBackground(false);
+    setAutoFillBackground(false);
 }
 
 void TButtonControlObject::applyFont()
