@@ -1,6 +1,7 @@
 #include "studio/objects/TVariableDlgFields.h"
 
 #include "plcvar/interface/IDatabaseServer.h"
+#include "studio/designer/TWebAddresses.h"
 #include "studio/document/TInteraction.h"
 #include "studio/objects/TPanelObject.h"
 #include "studio/objects/TScriptDirectives.h"
@@ -11,6 +12,7 @@
 #include <QRadioButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <climits>
 
@@ -70,7 +72,7 @@ void showDatablock(QLineEdit* edit, int area, int datablock)
 }
 
 std::optional<int> checkDatablock(QWidget* dialog, QLineEdit* edit, int area, int current,
-                                  const char* objectsMessage)
+                                  const char* objectsMessage, const char* datablockMessage)
 {
     if (area != PLC_AREA_DATABLOCK && area != PLC_AREA_OBJECTS)
         return current;
@@ -78,9 +80,7 @@ std::optional<int> checkDatablock(QWidget* dialog, QLineEdit* edit, int area, in
     const bool datablock = area == PLC_AREA_DATABLOCK;
     if (number && (datablock ? (*number >= 1 && *number <= 65535) : *number <= 255))
         return int(*number);
-    stop(dialog, datablock ? QStringLiteral("Enter datablock > 0 and <= 65535")
-                           : QString::fromLatin1(objectsMessage));
-    edit->setFocus();
+    refuse(dialog, edit, QString::fromLatin1(datablock ? datablockMessage : objectsMessage));
     return std::nullopt;
 }
 
@@ -94,6 +94,12 @@ std::optional<unsigned long> unsignedNumber(const QString& text)
     if (!ok || v > 0xFFFFFFFFull)
         return std::nullopt;
     return static_cast<unsigned long>(v);
+}
+
+std::optional<unsigned long> unsignedNumber(const QString& text, unsigned long max)
+{
+    const auto v = unsignedNumber(text);
+    return v && *v <= max ? v : std::nullopt;
 }
 
 std::optional<int> signedNumber(const QString& text)
@@ -142,6 +148,21 @@ void stop(QWidget* dialog, const QString& text)
 {
     TInteraction::current().messageBox(dialog, text, QString::fromLatin1(TInteraction::programName),
                                        MB_OK | MB_ICONSTOP);
+}
+
+void refuse(QWidget* dialog, QWidget* field, const QString& text)
+{
+    stop(dialog, text);
+    field->setFocus();
+}
+
+void connectButtons(QDialog* dialog, QPushButton* ok, QPushButton* cancel, QPushButton* help,
+                    const char* anchor)
+{
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    const QString target = QString::fromLatin1(anchor);
+    QObject::connect(help, &QPushButton::clicked, dialog, [target] { TWebAddresses::openManual(target); });
 }
 
 }  // namespace TVariableDlgFields

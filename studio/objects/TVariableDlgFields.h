@@ -12,6 +12,7 @@ class QDialog;
 class QRadioButton;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QWidget;
 class TPanelObject;
 
@@ -43,13 +44,16 @@ void fillAreas(QComboBox* combo, int area);
 void showDatablock(QLineEdit* edit, int area, int datablock);
 
 // The number typed into the datablock field for the area (Datablock 1 to 65535, Objects 0 to
-// 255); otherwise the message with the stop icon and the focus on the field, and nothing.
-// objectsMessage is the kind's text for the Objects range. Other areas keep current.
+// 255); otherwise the kind's message for the range with the stop icon and the focus on the
+// field, and nothing. Other areas keep current.
 std::optional<int> checkDatablock(QWidget* dialog, QLineEdit* edit, int area, int current,
-                                  const char* objectsMessage);
+                                  const char* objectsMessage,
+                                  const char* datablockMessage = "Enter datablock > 0 and <= 65535");
 
 // An unsigned decimal number, or nothing.
 std::optional<unsigned long> unsignedNumber(const QString& text);
+// An unsigned decimal number from 0 to max, or nothing.
+std::optional<unsigned long> unsignedNumber(const QString& text, unsigned long max);
 // A signed decimal number that fits 32 bits, or nothing.
 std::optional<int> signedNumber(const QString& text);
 
@@ -64,5 +68,10 @@ void takeNumericId(TPanelObject& object, const QString& typed);
 QString deviceIdText(const std::string& script);
 // Stop-icon message box with the program's name as caption.
 void stop(QWidget* dialog, const QString& text);
+// The stop message, then the focus on the field that was refused.
+void refuse(QWidget* dialog, QWidget* field, const QString& text);
+// OK accepts, Cancel rejects, Help opens the manual at the anchor.
+void connectButtons(QDialog* dialog, QPushButton* ok, QPushButton* cancel, QPushButton* help,
+                    const char* anchor);
 
 }  // namespace TVariableDlgFields

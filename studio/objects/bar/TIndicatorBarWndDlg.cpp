@@ -1,7 +1,6 @@
 #include "studio/objects/bar/TIndicatorBarWndDlg.h"
 
 #include "plcvar/interface/IDatabaseServer.h"
-#include "studio/designer/TWebAddresses.h"
 #include "studio/document/TColor.h"
 #include "studio/document/TInteraction.h"
 #include "studio/objects/TVariableDlgFields.h"
@@ -45,10 +44,7 @@ TIndicatorBarWndDlg::TIndicatorBarWndDlg(TBarIndicator& bar, QWidget* parent)
             [this] { chooseColour(ui_->foregroundEdit, true); });
     connect(ui_->backgroundButton, &QPushButton::clicked, this,
             [this] { chooseColour(ui_->backgroundEdit, false); });
-    connect(ui_->okButton, &QPushButton::clicked, this, &TIndicatorBarWndDlg::accept);
-    connect(ui_->cancelButton, &QPushButton::clicked, this, &TIndicatorBarWndDlg::reject);
-    connect(ui_->helpButton, &QPushButton::clicked, this,
-            [] { TWebAddresses::openManual(QStringLiteral("#objects-bar-indicator")); });
+    connectButtons(this, ui_->okButton, ui_->cancelButton, ui_->helpButton, "#objects-bar-indicator");
 }
 
 TIndicatorBarWndDlg::~TIndicatorBarWndDlg() = default;

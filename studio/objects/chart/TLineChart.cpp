@@ -8,6 +8,7 @@
 #include "studio/document/TPanelStream.h"
 #include "studio/document/TWindowMessage.h"
 #include "studio/objects/TInsertRegistry.h"
+#include "studio/objects/TVariableFlags.h"
 #include "studio/objects/chart/TLineChartSnapshot.h"
 #include "studio/objects/chart/TLineGraphWndDlg.h"
 #include "studio/script/TScriptSymbol.h"
@@ -25,8 +26,6 @@ constexpr std::uint32_t unset = 0x80000000u;
 constexpr int protocolRegister = 0xFC01;
 constexpr int firstSystemRegister = 0xFC00;
 constexpr int offBottom = 4095;
-constexpr int areaShift = 20;
-constexpr int datablockShift = 24;
 
 std::function<std::uint32_t()>& tickSource()
 {
@@ -111,10 +110,8 @@ TLineChart::TLineChart(TPanelStream& s, TPanelPage* page, std::uint32_t flags) :
 {
     readRecord(s);
     TLineChartFields f;
-    f.area = int(flags >> areaShift) & 0xF;
-    f.datablock = int(flags >> datablockShift);
-    if (flags & flagHighDatablock)
-        f.datablock |= int(kindByte()) << 8;
+    f.area = TVariableFlags::area(flags);
+    f.datablock = TVariableFlags::datablock(flags, flagHighDatablock, kindByte());
     f.address = std::int32_t(s.readU32());
     f.minimum = std::int32_t(s.readU32());
     f.maximum = std::int32_t(s.readU32());
@@ -217,11 +214,7 @@ void TLineChart::computePreview()
 
 void TLineChart::writeRecord(TPanelStream& s) const
 {
-    std::uint32_t flags = (std::uint32_t(fields_.area) << areaShift) |
-                          (std::uint32_t(fields_.datablock & 0xFF) << datablockShift);
-    if (fields_.datablock > 0xFF)
-        flags |= flagHighDatablock;
-    s.writeU32(flags);
+    s.writeU32(TVariableFlags::pack(fields_.area, fields_.datablock, flagHighDatablock));
     TPanelObject::writeRecord(s);
     for (std::int32_t v : {fields_.address, fields_.minimum, fields_.maximum, fields_.format, fields_.yDivision,
                            fields_.samples, fields_.xDivision, fields_.localBase})

@@ -3,7 +3,7 @@
 #include "plcvar/interface/IDatabaseServer.h"
 #include "studio/document/TInteraction.h"
 #include "studio/objects/chart/TLineChart.h"
-#include "studio/objects/checkbox/TObjectDlgFields.h"
+#include "studio/objects/TVariableDlgFields.h"
 
 #include "ui_LineGraphWndDlg.h"
 
@@ -11,14 +11,9 @@
 
 #include <optional>
 
-namespace {
+using namespace TVariableDlgFields;
 
-std::optional<int> signedNumber(const QString& text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(v) : std::nullopt;
-}
+namespace {
 
 // Hexadecimal digits up to the first other character.
 std::uint32_t hexPrefix(const QString& text)
@@ -45,8 +40,8 @@ TLineGraphWndDlg::TLineGraphWndDlg(TLineChart& chart, QWidget* parent)
 {
     ui_->setupUi(this);
     const TLineChartFields& f = chart.fields();
-    TObjectDlgFields::fillChannels(ui_->channelCombo, chart.channel());
-    TObjectDlgFields::fillAreas(ui_->areaCombo, f.area);
+    fillChannels(ui_->channelCombo, chart.channel());
+    fillAreas(ui_->areaCombo, f.area);
     if (f.area == PLC_AREA_DATABLOCK || f.area == PLC_AREA_OBJECTS)
         ui_->datablockEdit->setText(QString::number(f.datablock));
     areaChosen();
@@ -75,16 +70,16 @@ TLineGraphWndDlg::TLineGraphWndDlg(TLineChart& chart, QWidget* parent)
     ui_->idEdit->setValidator(new QIntValidator(0, 0xFFFE, ui_->idEdit));
     if (chart.numericId() >= 0)
         ui_->idEdit->setText(QString::number(chart.numericId()));
-    TObjectDlgFields::setScriptText(ui_->scriptEdit, chart.script());
-    ui_->deviceIdEdit->setText(TObjectDlgFields::deviceIdText(chart.script()));
+    showScript(ui_->scriptEdit, chart.script());
+    ui_->deviceIdEdit->setText(deviceIdText(chart.script()));
     showLineCounts();
     for (QLineEdit* e : {ui_->minEdit, ui_->maxEdit, ui_->yDivEdit, ui_->samplesEdit, ui_->xDivEdit})
         connect(e, &QLineEdit::textChanged, this, &TLineGraphWndDlg::showLineCounts);
     connect(ui_->areaCombo, &QComboBox::activated, this, &TLineGraphWndDlg::areaChosen);
     connect(ui_->scriptEdit, &QPlainTextEdit::textChanged, this, [this] {
-        ui_->deviceIdEdit->setText(TObjectDlgFields::deviceIdText(TObjectDlgFields::scriptText(ui_->scriptEdit)));
+        ui_->deviceIdEdit->setText(deviceIdText(scriptText(ui_->scriptEdit)));
     });
-    TObjectDlgFields::connectButtons(this, ui_->okButton, ui_->cancelButton, ui_->helpButton, "#objects-chart");
+    connectButtons(this, ui_->okButton, ui_->cancelButton, ui_->helpButton, "#objects-chart");
 }
 
 TLineGraphWndDlg::~TLineGraphWndDlg() = default;
@@ -112,31 +107,29 @@ void TLineGraphWndDlg::accept()
 {
     TLineChartFields f = chart_.fields();
     chart_.setChannel(ui_->channelCombo->currentIndex());
-    unsigned samples = 0;
-    if (!TObjectDlgFields::readUnsigned(ui_->samplesEdit->text(), TLineChartFields::maxSamples, samples) ||
-        samples < 2) {
+    const auto samples = unsignedNumber(ui_->samplesEdit->text(), TLineChartFields::maxSamples);
+    if (!samples || *samples < 2) {
         TInteraction::current().beep();
         ui_->samplesEdit->setFocus();
         return;
     }
-    f.samples = int(samples);
+    f.samples = int(*samples);
     f.area = std::max(0, ui_->areaCombo->currentIndex());
     chart_.setFields(f);
-    unsigned number = 0;
     if (f.area == PLC_AREA_DATABLOCK) {
-        if (!TObjectDlgFields::readUnsigned(ui_->datablockEdit->text(), 65535, number) || number < 1) {
-            TObjectDlgFields::refuse(this, ui_->datablockEdit, "Enter datablock > 0 and <= 65535");
+        const auto datablock = checkDatablock(this, ui_->datablockEdit, f.area, f.datablock, "");
+        if (!datablock)
             return;
-        }
-        f.datablock = int(number);
-    } else if (f.area == PLC_AREA_OBJECTS &&
-               TObjectDlgFields::readUnsigned(ui_->datablockEdit->text(), 65535, number)) {
-        f.datablock = int(number);
+        f.datablock = *datablock;
+    } else if (const auto id = unsignedNumber(ui_->datablockEdit->text(), 65535);
+               f.area == PLC_AREA_OBJECTS && id) {
+        f.datablock = int(*id);
     }
     // A bad address beeps, but the other fields are still taken over.
-    const bool addressTaken = TObjectDlgFields::readUnsigned(ui_->addressEdit->text(), 0x7FFFFFFF, number);
+    const auto address = unsignedNumber(ui_->addressEdit->text(), 0x7FFFFFFF);
+    const bool addressTaken = address.has_value();
     if (addressTaken)
-        f.address = int(number);
+        f.address = int(*address);
     else
         TInteraction::current().beep();
     f.format = ui_->signedRadio->isChecked() ? 1 : 0;
@@ -167,7 +160,7 @@ void TLineGraphWndDlg::accept()
     const auto reference = signedNumber(ui_->refValueEdit->text());
     f.referenceValue = reference ? *reference : TLineChartFields::none;
     f.doubleRegister = ui_->doubleBox->isChecked();
-    chart_.setScript(TObjectDlgFields::scriptText(ui_->scriptEdit));
+    chart_.setScript(scriptText(ui_->scriptEdit));
     chart_.setVisibleFlag(!ui_->hideBox->isChecked());
     const std::string name = ui_->nameEdit->text().toLatin1().toStdString();
     if (QString::fromLatin1(name.c_str()).compare(QString::fromLatin1(chart_.name().c_str()),

@@ -5,6 +5,7 @@
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TPanelStream.h"
 #include "studio/document/TWindowMessage.h"
+#include "studio/objects/TVariableFlags.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -52,6 +53,10 @@ void TButtonControlObject::applyColours()
 {
     if (page())
         page()->applyControlColors(button_, TPanelPage::ControlClass::Button);
+    // The object answers the control's colour request itself with a hollow brush, so the page
+    // shows through in every mode, the designer's included.
+    button_->setAutoFillBackground(false);
+    setAutoFillBackground(false);
 }
 
 void TButtonControlObject::applyFont()
@@ -82,10 +87,8 @@ void TButtonControlObject::readControlRecord(TPanelStream& s, std::uint32_t flag
 {
     readRecord(s);
     TButtonControlFields f;
-    f.area = int(flags >> areaShift) & 0xF;
-    f.datablock = int(flags >> datablockShift);
-    if (flags & highDatablockBit)
-        f.datablock |= int(kindByte()) << 8;
+    f.area = TVariableFlags::area(flags);
+    f.datablock = TVariableFlags::datablock(flags, highDatablockBit, kindByte());
     f.caption = s.readCountedString();
     f.ownFont = s.readU8() != 0;
     f.font = s.readLogFont();
@@ -95,11 +98,7 @@ void TButtonControlObject::readControlRecord(TPanelStream& s, std::uint32_t flag
 
 std::uint32_t TButtonControlObject::controlFlags(std::uint32_t highDatablockBit) const
 {
-    std::uint32_t flags = (std::uint32_t(control_.area & 0xF) << areaShift) |
-                          (std::uint32_t(control_.datablock & 0xFF) << datablockShift);
-    if (control_.datablock > 0xFF)
-        flags |= highDatablockBit;
-    return flags;
+    return TVariableFlags::pack(control_.area, control_.datablock, highDatablockBit);
 }
 
 void TButtonControlObject::writeControlRecord(TPanelStream& s) const

@@ -17,8 +17,6 @@ class QAbstractButton;
 class TButtonControlObject : public TPanelObject {
     Q_OBJECT
 public:
-    static constexpr int areaShift = 20;
-    static constexpr int datablockShift = 24;
     // Child, visible, clip siblings, group and tab stop; the kinds add their button style.
     static constexpr std::uint32_t controlStyle = 0x54030000;
 

@@ -13,6 +13,9 @@ class CheckboxWndDlg;
 class TCheckboxWndDlg : public QDialog {
     Q_OBJECT
 public:
+    // The datablock refusals, which the Radio button dialog shares.
+    static constexpr const char* datablockMessage = "Enter dbbno > 0 and <= 65535";
+    static constexpr const char* objectsMessage = "Enter Id >= 0 and <= 255";
     TCheckboxWndDlg(TCheckBoxObject& object, QWidget* parent = nullptr);
     ~TCheckboxWndDlg() override;
 

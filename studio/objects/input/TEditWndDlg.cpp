@@ -1,6 +1,5 @@
 #include "studio/objects/input/TEditWndDlg.h"
 
-#include "studio/designer/TWebAddresses.h"
 #include "studio/objects/TValueFormat.h"
 #include "studio/objects/TVariableDlgFields.h"
 #include "studio/objects/input/TInputField.h"
@@ -47,10 +46,7 @@ TEditWndDlg::TEditWndDlg(TInputField& input, QWidget* parent)
     for (QRadioButton* tuned : {ui_->physRadio, ui_->floatRadio, ui_->hexRadio})
         connect(tuned, &QRadioButton::clicked, this, [this] { ui_->setupButton->setEnabled(true); });
     connect(ui_->setupButton, &QPushButton::clicked, this, [this] { setup(); });
-    connect(ui_->okButton, &QPushButton::clicked, this, &TEditWndDlg::accept);
-    connect(ui_->cancelButton, &QPushButton::clicked, this, &TEditWndDlg::reject);
-    connect(ui_->helpButton, &QPushButton::clicked, this,
-            [] { TWebAddresses::openManual(QStringLiteral("#input_field")); });
+    connectButtons(this, ui_->okButton, ui_->cancelButton, ui_->helpButton, "#input_field");
 }
 
 TEditWndDlg::~TEditWndDlg() = default;

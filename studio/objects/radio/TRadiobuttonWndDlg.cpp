@@ -2,18 +2,21 @@
 
 #include "plcvar/interface/IDatabaseServer.h"
 #include "studio/objects/TScriptDirectives.h"
-#include "studio/objects/checkbox/TObjectDlgFields.h"
+#include "studio/objects/TVariableDlgFields.h"
+#include "studio/objects/checkbox/TCheckboxWndDlg.h"
 #include "studio/objects/radio/TRadioButtonObject.h"
 
 #include "ui_RadiobuttonWndDlg.h"
+
+using namespace TVariableDlgFields;
 
 TRadiobuttonWndDlg::TRadiobuttonWndDlg(TRadioButtonObject& object, QWidget* parent)
     : QDialog(parent), object_(object), ui_(std::make_unique<Ui::RadiobuttonWndDlg>())
 {
     ui_->setupUi(this);
     const TRadioButtonFields f = object.fields();
-    TObjectDlgFields::fillChannels(ui_->channelCombo, object.channel());
-    TObjectDlgFields::fillAreas(ui_->areaCombo, f.area);
+    fillChannels(ui_->channelCombo, object.channel());
+    fillAreas(ui_->areaCombo, f.area);
     if (f.area == PLC_AREA_DATABLOCK || f.area == PLC_AREA_OBJECTS)
         ui_->datablockEdit->setText(QString::number(unsigned(f.datablock)));
     if (f.address >= 0)
@@ -21,18 +24,18 @@ TRadiobuttonWndDlg::TRadiobuttonWndDlg(TRadioButtonObject& object, QWidget* pare
     if (f.value >= 0)
         ui_->valueEdit->setText(QString::number(f.value));
     ui_->captionEdit->setText(QString::fromLatin1(f.caption.c_str()));
-    TObjectDlgFields::setScriptText(ui_->scriptEdit, object.script());
+    showScript(ui_->scriptEdit, object.script());
     followScript();
     connect(ui_->scriptEdit, &QPlainTextEdit::textChanged, this, &TRadiobuttonWndDlg::followScript);
-    TObjectDlgFields::connectButtons(this, ui_->okButton, ui_->cancelButton, ui_->helpButton, "#objects-radiobutton");
+    connectButtons(this, ui_->okButton, ui_->cancelButton, ui_->helpButton, "#objects-radiobutton");
 }
 
 TRadiobuttonWndDlg::~TRadiobuttonWndDlg() = default;
 
 void TRadiobuttonWndDlg::followScript()
 {
-    const std::string script = TObjectDlgFields::scriptText(ui_->scriptEdit);
-    ui_->deviceIdEdit->setText(TObjectDlgFields::deviceIdText(script));
+    const std::string script = scriptText(ui_->scriptEdit);
+    ui_->deviceIdEdit->setText(deviceIdText(script));
     ui_->byteBox->setChecked(TScriptDirectives::typeOverrideByte(script));
 }
 
@@ -42,23 +45,27 @@ void TRadiobuttonWndDlg::accept()
     object_.setChannel(ui_->channelCombo->currentIndex());
     f.area = std::max(0, ui_->areaCombo->currentIndex());
     object_.setFields(f);
-    if (!TObjectDlgFields::takeDatablock(this, ui_->datablockEdit, f.area, f.datablock))
+    const auto datablock = checkDatablock(this, ui_->datablockEdit, f.area, f.datablock,
+                                          TCheckboxWndDlg::objectsMessage, TCheckboxWndDlg::datablockMessage);
+    if (!datablock)
         return;
+    f.datablock = *datablock;
     object_.setFields(f);
-    unsigned address = 0, value = 0;
-    if (!TObjectDlgFields::readUnsigned(ui_->addressEdit->text(), 65535, address)) {
-        TObjectDlgFields::refuse(this, ui_->addressEdit, "Enter a variable address within 0 and 65535");
+    const auto address = unsignedNumber(ui_->addressEdit->text(), 65535);
+    if (!address) {
+        refuse(this, ui_->addressEdit, QStringLiteral("Enter a variable address within 0 and 65535"));
         return;
     }
-    if (!TObjectDlgFields::readUnsigned(ui_->valueEdit->text(), 65535, value)) {
-        TObjectDlgFields::refuse(this, ui_->valueEdit, "Enter a value within 0 and 65535");
+    const auto value = unsignedNumber(ui_->valueEdit->text(), 65535);
+    if (!value) {
+        refuse(this, ui_->valueEdit, QStringLiteral("Enter a value within 0 and 65535"));
         return;
     }
-    f.value = int(value);
-    f.address = int(address);
+    f.value = int(*value);
+    f.address = int(*address);
     f.caption = ui_->captionEdit->text().toLatin1().toStdString();
     // The byte and device ID overrides follow from the script.
-    object_.setScript(TObjectDlgFields::scriptText(ui_->scriptEdit));
+    object_.setScript(scriptText(ui_->scriptEdit));
     object_.setFields(f);
     QDialog::accept();
 }

@@ -1,6 +1,5 @@
 #include "studio/objects/slider/TSliderBarWndDlg.h"
 
-#include "studio/designer/TWebAddresses.h"
 #include "studio/document/TInteraction.h"
 #include "studio/objects/TScriptDirectives.h"
 #include "studio/objects/TVariableDlgFields.h"
@@ -30,10 +29,7 @@ TSliderBarWndDlg::TSliderBarWndDlg(TSliderObject& slider, QWidget* parent)
     ui_->returnBox->setChecked(f.returnToZero);
     ui_->nameEdit->setText(QString::fromLatin1(slider.name().c_str()));
 
-    connect(ui_->okButton, &QPushButton::clicked, this, &TSliderBarWndDlg::accept);
-    connect(ui_->cancelButton, &QPushButton::clicked, this, &TSliderBarWndDlg::reject);
-    connect(ui_->helpButton, &QPushButton::clicked, this,
-            [] { TWebAddresses::openManual(QStringLiteral("#objects-slider")); });
+    connectButtons(this, ui_->okButton, ui_->cancelButton, ui_->helpButton, "#objects-slider");
 }
 
 TSliderBarWndDlg::~TSliderBarWndDlg() = default;

@@ -278,8 +278,11 @@ void TSliderObject::dragEnded()
             pollsAtRelease_ = std::uint16_t(completedPolls(server));
         }
     }
-    if (!write(pos))
+    if (!write(pos)) {
         TInteraction::current().beep();
+        // The PLC kept its value: the thumb goes back to it rather than showing the refused one.
+        snapBack_ = true;
+    }
     dragging_ = false;
 }
 

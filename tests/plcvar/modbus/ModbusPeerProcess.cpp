@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 namespace {
-// Reads one line from fd within timeoutMs; false on time-out or end of output.
+// Reads one line from fd within timeoutMs; false on time-out or end of output. A line cut by
+// the time-out stays in line for the next call, so that no line is lost or split.
 bool readLine(int fd, std::string& line, int timeoutMs) {
-    line.clear();
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -73,6 +73,7 @@ ModbusPeerProcess::ModbusPeerProcess(const std::vector<std::string>& command) {
     while (readLine(output, line, 10000)) {
         if (std::sscanf(line.c_str(), "PORT %d", &listenPort) == 1)
             break;
+        line.clear();
     }
     reader = std::thread([this] { collect(); });
 }
@@ -98,6 +99,7 @@ void ModbusPeerProcess::collect() {
             std::lock_guard<std::mutex> guard(lock);
             lines.push_back(line.substr(6));
         }
+        line.clear();
     }
 }
 

@@ -158,3 +158,34 @@ TEST_F(ButtonControlDialogs, RadioButtonTakesValueAddressAndFollowsTheScript)
 }
 
 }  // namespace
+
+namespace {
+
+// A script's lines end in carriage return-line feed (a comment ends only at the carriage
+// return): opening a dialog and pressing OK must store the script exactly as it was.
+TEST_F(ButtonControlDialogs, MultiLineScriptSurvivesTheDialogUnchanged)
+{
+    const std::string script = "// pump\r\n$deviceID=\"3\";\r\nintValue := 1;";
+    auto* box = new TCheckBoxObject(&page, 0, 0);
+    TCheckBoxFields f = box->fields();
+    f.bitAddress = 5;
+    box->setFields(f);
+    box->setScript(script);
+    TCheckboxWndDlg boxDlg(*box);
+    EXPECT_EQ(boxDlg.ui().deviceIdEdit->text(), "3");
+    boxDlg.accept();
+    EXPECT_EQ(boxDlg.result(), QDialog::Accepted);
+    EXPECT_EQ(box->script(), script);
+
+    auto* radio = new TRadioButtonObject(&page, 0, 60);
+    radio->setScript(script);
+    TRadiobuttonWndDlg radioDlg(*radio);
+    radioDlg.ui().addressEdit->setText("4");
+    radioDlg.ui().valueEdit->setText("2");
+    radioDlg.accept();
+    EXPECT_EQ(radioDlg.result(), QDialog::Accepted);
+    EXPECT_EQ(radio->script(), script);
+    EXPECT_TRUE(messages().empty());
+}
+
+}  // namespace

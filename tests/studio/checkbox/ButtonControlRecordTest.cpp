@@ -256,7 +256,7 @@ int darkPixels(const QImage& image, const QRect& area)
     return n;
 }
 
-TEST_F(ButtonControls, DrawsTheControlWithItsMarkOverThePageInTestRun)
+TEST_F(ButtonControls, ControlsAreTransparentAndShowTheirMark)
 {
     page.resize(400, 300);
     page.setBackground({}, true, 0x00FF00);  // green
@@ -264,6 +264,12 @@ TEST_F(ButtonControls, DrawsTheControlWithItsMarkOverThePageInTestRun)
     TCheckBoxFields f = box->fields();
     f.caption = "Motor";
     box->setFields(f);
+    auto* radio = new TRadioButtonObject(&page, 10, 100);
+    // The controls are transparent in the designer as well.
+    const QImage designer = renderPage(page);
+    EXPECT_EQ(designer.pixel(10 + 100, 10 + 2), qRgb(0, 255, 0));
+    EXPECT_EQ(designer.pixel(10 + 118, 100 + 2), qRgb(0, 255, 0));
+    delete radio;
     page.setMode(TPanelPage::TestRunMode);
     const QImage unchecked = renderPage(page);
     // The control is transparent at run time: the page's green shows inside the object.

@@ -273,7 +273,7 @@ TEST_F(Slider, ReturnToZeroHoldsOffForTwoPolls)
     }
 }
 
-TEST_F(Slider, FailedReleaseWriteBeeps)
+TEST_F(Slider, FailedReleaseWriteBeepsAndTheThumbGoesBack)
 {
     ASSERT_TRUE(shared->ready());
     TSliderFields f;
@@ -282,10 +282,15 @@ TEST_F(Slider, FailedReleaseWriteBeeps)
     f.maximum = 100;
     TSliderObject* slider = makeSlider(f);
     shared->startPolling();
-    drag(*slider, 10);
+    ASSERT_TRUE(shared->cycleUntil([&] { return slider->trackbar()->isEnabled(); }));
+    const int held = slider->trackbar()->value();
+    drag(*slider, held == 10 ? 20 : 10);
     slider->dragEnded();
     EXPECT_EQ(scripted.beeps(), 1);
     EXPECT_TRUE(scripted.messages().empty());
+    // The thumb does not stay on the refused position.
+    shared->cycle();
+    EXPECT_EQ(slider->trackbar()->value(), held);
 }
 
 TEST_F(Slider, DialogChecks)
