@@ -54,12 +54,14 @@ TEST(ControlsExampleRun, ShowsAndWritesTheSimulatorsValues)
     auto* automatic = find<TRadioButtonObject>(page, "Automatic");
     ASSERT_TRUE(registers && pump && valve && off && automatic);
 
-    ChildProcess plcsim({PLCSIM, "comli", "--port", "0"}, "LISTENING");
+    ChildProcess plcsim({PLCSIM, "modbus", "--port", "0"}, "LISTENING");
     ASSERT_NE(plcsim.port(), 0);
+    plcsim.send("animate off");
     plcsim.send("reg 0 100");
     plcsim.send("reg 1 900");
     plcsim.send("reg 30 2");
-    plcsim.send("io 0 1");  // bit 0 on, bit 1 off
+    plcsim.send("coil 1 1");
+    plcsim.send("coil 2 0");
     StudioPeerRun run(page, page.commParams(0).protocol, plcsim.port());
     ASSERT_EQ(run.failure(), "");
     run.registerObjects();
@@ -73,7 +75,7 @@ TEST(ControlsExampleRun, ShowsAndWritesTheSimulatorsValues)
     QTest::mouseClick(off->control(), Qt::LeftButton);
     EXPECT_EQ(ask(plcsim, "reg 30"), "0");
     QTest::mouseClick(pump->control(), Qt::LeftButton);
-    EXPECT_EQ(ask(plcsim, "io 0"), "0");
+    EXPECT_EQ(ask(plcsim, "coil 1"), "0");
     EXPECT_TRUE(run.cycleUntil([&] { return off->markState() && !automatic->markState() && !pump->markState(); }));
     EXPECT_TRUE(interaction.messages().empty());
 }

@@ -1,13 +1,14 @@
 #pragma once
-// The input fields, sliders and bar indicators of the example page examples/controls.vtn.
+// The example page examples/controls.vtn: every control kind bound to plcsim's Modbus slave.
 class TPanelPage;
 
 namespace ControlsExample {
 
-// Channel 0 as the example expects the simulator: Modbus/TCP class 1 on 127.0.0.1:1502.
-void setSimulatorChannel(TPanelPage* page);
-// Adds the kinds' group to the page, bound to the simulator's holding registers 0 to 5; the
-// group takes the top 330 pixels of the page.
-void addInputSliderBar(TPanelPage* page);
+// The simulator's Modbus/TCP port on 127.0.0.1, as scripts/run-studio starts it.
+constexpr int simulatorPort = 5020;
+
+// The whole page: channel 0, the input fields, sliders and bars on the left, the charts, check
+// boxes and radio buttons on the right.
+void build(TPanelPage* page);
 
 }  // namespace ControlsExample

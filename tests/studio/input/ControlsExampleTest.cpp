@@ -43,8 +43,7 @@ TEST_F(ControlsExamplePage, Generate)
     if (target.isEmpty())
         GTEST_SKIP() << "HMIKORVO_WRITE_EXAMPLE names the file to write";
     TDesignerWindow w({}, dir.filePath("s.ini").toStdString());
-    ControlsExample::setSimulatorChannel(w.page());
-    ControlsExample::addInputSliderBar(w.page());
+    ControlsExample::build(w.page());
     scripted.answerFile(target);
     ASSERT_TRUE(w.saveAs());
 }
@@ -61,7 +60,10 @@ TEST_F(ControlsExamplePage, SavesReloadsAndRendersUnchanged)
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "Input"), 4);
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "Slider"), 2);
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "Bar indicator"), 2);
-    EXPECT_EQ(first.page()->commParams(0).portNumber, 1502);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "Graph"), 2);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "Checkbox"), 2);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "Radiobutton"), 3);
+    EXPECT_EQ(first.page()->commParams(0).portNumber, ControlsExample::simulatorPort);
 
     const QString copy = dir.filePath("copy.vtn");
     scripted.answerFile(copy);
@@ -69,7 +71,7 @@ TEST_F(ControlsExamplePage, SavesReloadsAndRendersUnchanged)
     TDesignerWindow second({copy}, dir.filePath("s.ini").toStdString());
     EXPECT_EQ(records(*second.page()), records(*first.page()));
 
-    const TPageRenderer::Options options{QSize(340, 560), false};
+    const TPageRenderer::Options options{QSize(640, 440), false};
     QString error;
     const QImage original = TPageRenderer::renderFile(example.toStdString(), options, &error);
     const QImage resaved = TPageRenderer::renderFile(copy.toStdString(), options, &error);
@@ -78,8 +80,7 @@ TEST_F(ControlsExamplePage, SavesReloadsAndRendersUnchanged)
 
     // The committed page is what the generator builds, but for sizes that follow the fonts.
     TDesignerWindow built({}, dir.filePath("s.ini").toStdString());
-    ControlsExample::setSimulatorChannel(built.page());
-    ControlsExample::addInputSliderBar(built.page());
+    ControlsExample::build(built.page());
     ASSERT_EQ(built.page()->objects().size(), first.page()->objects().size());
     for (std::size_t i = 0; i < built.page()->objects().size(); ++i)
         EXPECT_STREQ(built.page()->objects()[i]->kindName(), first.page()->objects()[i]->kindName()) << i;
