@@ -5,6 +5,7 @@
 #include "TConsoleInteraction.h"
 
 #include "studio/designer/TPageRenderer.h"
+#include "studio/designer/TRuntimeFolder.h"
 #include "studio/designer/TStudioKinds.h"
 #include "studio/document/TPageDump.h"
 #include "studio/document/TPanelFile.h"
@@ -120,6 +121,7 @@ int main(int argc, char** argv)
     // Pages are widgets, but nothing is ever shown: no display is needed.
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    TRuntimeFolder::ensure();
     QApplication app(argc, argv);
     TConsoleInteraction console;
     TInteraction::install(&console);
