@@ -95,6 +95,8 @@ TPageEditor::TPageEditor(TPanelPage* page, TGridSettings& grid, std::string sett
         cancelInsert();
         updateHandles();
     });
+    // A dialog may have moved or resized the object.
+    connect(page, &TPanelPage::objectPropertiesChanged, this, &TPageEditor::updateHandles);
     for (QScrollBar* bar : page->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
         connect(bar, &QScrollBar::valueChanged, this, &TPageEditor::updateHandles);
     page->setHandlesPainter([this](QPainter& painter, const QRect&) { paintMarkers(painter); });

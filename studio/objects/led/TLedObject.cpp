@@ -7,6 +7,7 @@
 #include "studio/document/TPanelStream.h"
 #include "studio/document/TWindowMessage.h"
 #include "studio/objects/TInsertRegistry.h"
+#include "studio/objects/TScriptDirectives.h"
 #include "studio/objects/led/TLedSnapshot.h"
 #include "studio/objects/led/TLedWndDlg.h"
 #include "studio/script/TScriptSymbol.h"
@@ -16,7 +17,6 @@
 #include <QPolygon>
 #include <QRegion>
 
-#include <charconv>
 #include <map>
 
 namespace {
@@ -36,25 +36,6 @@ constexpr std::pair<TLedObject::Row, int> testOrder[4] = {{TLedObject::Blue, TLe
                                                           {TLedObject::Green, TLedObject::GreenState}};
 
 }  // namespace
-
-int TLedObject::registerOffsetOf(const std::string& script)
-{
-    static const std::string key = "$registerOffset=\"";
-    const auto at = script.find(key);
-    if (at == std::string::npos)
-        return 0;
-    const auto start = at + key.size();
-    const auto end = script.find("\";", start);
-    if (end == std::string::npos || end == start)
-        return 0;
-    int value = -1;
-    const char* first = script.data() + start;
-    const char* last = script.data() + end;
-    const auto [ptr, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || ptr != last || value < 0 || value > 0xFFFF)
-        return 0;
-    return value;
-}
 
 namespace {
 
@@ -193,7 +174,7 @@ void TLedObject::setFields(const Fields& fields)
     fields_.area &= 0xF;
     fields_.datablock = std::clamp(fields_.datablock, 0, 0xFFFF);
     setKindByte(std::uint8_t(fields_.datablock >> 8));
-    registerOffset_ = registerOffsetOf(script());
+    registerOffset_ = TScriptDirectives::registerOffset(script());
     fitToSizeType();
     update();
 }

@@ -64,9 +64,6 @@ public:
     int evaluate(IDatabaseServer* server);
     // Value and validity of one bit of the LED's variable.
     bool readBit(IDatabaseServer* server, std::uint16_t bit, bool* valid);
-    // "$registerOffset=" followed by a quoted decimal number and ";"; 0 when absent or out
-    // of range.
-    static int registerOffsetOf(const std::string& script);
     // Test run stopped: shown again, and off.
     Q_INVOKABLE void resetDisplay();
 

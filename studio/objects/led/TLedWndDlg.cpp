@@ -92,7 +92,7 @@ void TLedWndDlg::scriptChanged()
     const std::string script = TScriptField::fromEditText(ui_->scriptEdit->toPlainText());
     const int device = TScriptDirectives::deviceIdOverride(script);
     ui_->deviceIdEdit->setText(device ? QString::number(device) : QString());
-    ui_->offsetEdit->setText(QString::number(TLedObject::registerOffsetOf(script)));
+    ui_->offsetEdit->setText(QString::number(TScriptDirectives::registerOffset(script)));
 }
 
 bool TLedWndDlg::refuse(QWidget* field, const QString& text, const QString& caption)

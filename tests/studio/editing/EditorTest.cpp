@@ -187,6 +187,17 @@ TEST_F(Editor, ClickSelectsAndShiftClickToggles)
     EXPECT_EQ(editor->selected(), std::vector<TPanelObject*>{b});
 }
 
+TEST_F(Editor, HandlesFollowAnObjectItsDialogResized)
+{
+    TTextObject* a = text(10, 10);
+    editor->objectClicked(a, QPoint(15, 15), false);
+    editor->buttonUp(0, QPoint(15, 15));
+    a->setPageRect(QRect(10, 10, 200, 60));
+    page->sendMessage(TWindowMessage::PropertiesChanged, WPARAM(a->handle()), 0);
+    const QRect g = a->geometry();
+    EXPECT_EQ(editor->handles()[4]->geometry(), QRect(g.x() + g.width() - 2, g.y() + g.height() - 2, 4, 4));
+}
+
 TEST_F(Editor, MovingOneSnapsMovingTwoKeepsTheOffsetAndNothingLeavesThePage)
 {
     TTextObject* a = text(16, 16);

@@ -5,6 +5,7 @@
 #include "studio/document/TPanelStream.h"
 #include "studio/document/TWindowMessage.h"
 #include "studio/objects/TObjectSnapshot.h"
+#include "studio/objects/TScriptDirectives.h"
 #include "studio/objects/led/TLedObject.h"
 #include "studio/script/TScriptSymbol.h"
 #include "studio/testrun/TTestRun.h"
@@ -238,7 +239,7 @@ TEST_F(Led, RegistersOnlyUsedRowsWithTheRegisterOffset)
     } offsets[] = {{"$registerOffset=\"65535\";", 65535}, {"$registerOffset=\"65536\";", 0},
                    {"$registerOffset=100;", 0},          {"$registerOffset=\"\";", 0}};
     for (const auto& o : offsets)
-        EXPECT_EQ(TLedObject::registerOffsetOf(o.script), o.offset) << o.script;
+        EXPECT_EQ(TScriptDirectives::registerOffset(o.script), o.offset) << o.script;
 }
 
 TEST_F(Led, FlashLampTestAndDialogOverrideTheColour)
