@@ -276,9 +276,29 @@ void TBarIndicator::scriptCycle(int channel, IDatabaseServer* server, int pageMo
         showLevel(fullLevel / 3);
         return;
     }
+    const bool valid = hasValidValue(server);
+    if (valid != valid_) {
+        valid_ = valid;
+        update();
+    }
     const int level = levelOf(server);
     showLevel(fields_.reverse ? fullLevel - level : level);
     runScript(pageMode);
+}
+
+bool TBarIndicator::hasValidValue(IDatabaseServer* server) const
+{
+    const TBarFields& f = fields_;
+    if (f.area == PLC_AREA_CONST || f.area == PLC_AREA_OBJECTS)
+        return true;
+    CHAR valid = 0;
+    if (f.is32Bit)
+        server->hasValidPolledInt32(f.area, f.datablock, f.address, deviceIdOverride(), &valid);
+    else if (byteOverride())
+        server->hasValidPolledByte(f.area, f.datablock, f.address, &valid);
+    else
+        server->hasValidPolledInt16(f.area, f.datablock, f.address, deviceIdOverride(), &valid);
+    return valid != 0;
 }
 
 int TBarIndicator::readValueAsBoolean(int)
@@ -367,6 +387,11 @@ void TBarIndicator::paintObject(QPainter& painter)
         bar = QRect(w - filledW, 0, filledW, h);
     else
         bar = QRect(0, 0, w, filledH);
+    // A level the server does not hold as read from the PLC is hatched, not shown as a level.
+    if (!valid_ && pageMode() == TPanelPage::TestRunMode) {
+        painter.fillRect(client, QBrush(TColor::toQColor(fields_.barColour), Qt::BDiagPattern));
+        return;
+    }
     painter.fillRect(bar, TColor::toQColor(fields_.barColour));
 }
 

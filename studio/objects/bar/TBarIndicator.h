@@ -32,6 +32,8 @@ public:
 
     // Filled part in 1/1024 of the bar; -1 before the first refresh.
     int fillLevel() const { return level_; }
+    // False while the server holds no valid value for the variable.
+    bool showsValidValue() const { return valid_; }
     std::int32_t lastValue() const { return lastValue_; }
     bool underflow() const;
     bool overflow() const;
@@ -62,9 +64,11 @@ protected:
 
 private:
     int levelOf(IDatabaseServer* server);
+    bool hasValidValue(IDatabaseServer* server) const;
     void showLevel(int level);
 
     TBarFields fields_;
     int level_ = -1;
     std::int32_t lastValue_ = 0;
+    bool valid_ = true;
 };

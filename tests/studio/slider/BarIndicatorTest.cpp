@@ -305,6 +305,10 @@ TEST_F(BarIndicator, FollowsAndWritesTheServer)
     f.address = 5;
     f.is32Bit = false;
     TBarIndicator* local = makeBar(f);
+    // Nothing read yet: a level of 0 would look like the PLC's.
+    shared->cycle();
+    EXPECT_FALSE(plain->showsValidValue());
+    EXPECT_TRUE(local->showsValidValue());
     shared->startPolling();
     ASSERT_TRUE(shared->cycleUntil([&] { return shared->channel->validInt16(holding, 0, 21); }));
     ASSERT_TRUE(shared->channel->writeInt16(holding, 0, 21, 0xFFFF));
@@ -312,6 +316,7 @@ TEST_F(BarIndicator, FollowsAndWritesTheServer)
         return shared->channel->validInt16(holding, 0, 22) && shared->channel->validInt32(holding, 0, 24) &&
                signedBar->lastValue() == -1;
     }));
+    EXPECT_TRUE(plain->showsValidValue());
     EXPECT_EQ(plain->lastValue(), 61);
     EXPECT_EQ(plain->fillLevel(), 512);
     EXPECT_FALSE(signedBar->underflow());
