@@ -97,7 +97,7 @@ set(CPACK_PACKAGE_VENDOR "HMI Korvo")
 set(CPACK_PACKAGE_CONTACT "HMI Korvo developers <dev@hmikorvo.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Operator panel designer for PLCs with a live test run")
 set(CPACK_PACKAGE_DESCRIPTION
-  "HMI Korvo Studio draws operator panels for PLCs, binds every object to a\n PLC variable and runs the page live against the PLCs over Modbus/TCP,\n Modbus RTU, S7 ISO-on-TCP and COMLI.")
+  "HMI Korvo Studio draws operator panels for PLCs, binds every object to a\nPLC variable and runs the page live against the PLCs over Modbus/TCP,\nModbus RTU, S7 ISO-on-TCP and COMLI.")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -109,7 +109,7 @@ std::string Registry::hiveFile(RegistryHive hive)
     // installer wrote is found by looking through the whole list; a new one goes to the first.
     std::string list = environment("XDG_DATA_DIRS");
     if (list.empty())
-        list = "/usr/local/share";
+        list = "/usr/local/share:/usr/share";
     std::string first;
     for (std::size_t start = 0; start <= list.size();) {
         std::size_t end = list.find(':', start);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -171,6 +172,17 @@ TEST(RegistryLocations, FollowTheEnvironment)
     setenv("XDG_DATA_DIRS", ("/tmp/session-only:relative:" + std::string(folder)).c_str(), 1);
     EXPECT_EQ(Registry::hiveFile(RegistryHive::machine), installed);
     std::system(("rm -rf " + std::string(folder)).c_str());
+
+    // Without the variable the default list applies, which ends with /usr/share.
+    unsetenv("XDG_DATA_DIRS");
+    const std::string standard = Registry::hiveFile(RegistryHive::machine);
+    EXPECT_TRUE(standard == "/usr/local/share/hmikorvo/registry/machine.hive" ||
+                standard == "/usr/share/hmikorvo/registry/machine.hive")
+        << standard;
+    if (access("/usr/share/hmikorvo/registry/machine.hive", F_OK) == 0 &&
+        access("/usr/local/share/hmikorvo/registry/machine.hive", F_OK) != 0) {
+        EXPECT_EQ(standard, "/usr/share/hmikorvo/registry/machine.hive");
+    }
 
     setenv("HMIKORVO_REGISTRY_DIR", "/tmp/reg", 1);
     EXPECT_EQ(Registry::hiveFile(RegistryHive::user), "/tmp/reg/user.hive");
