@@ -45,7 +45,12 @@ QImage TPageRenderer::render(TPanelPage& page, const Options& options)
     page.setHandlesPainter({});
     page.show();
     owner->show();
-    // Pending layout and scroll bar updates first, so the picture is the settled one.
+    // Pending layout and scroll bar updates first, and one script cycle, which the window runs
+    // within its first tenth of a second: the picture is the settled one, however busy the
+    // machine is.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    page.runScriptCycle();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 

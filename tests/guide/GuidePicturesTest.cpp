@@ -59,7 +59,6 @@ TEST(GuidePictures, EveryExamplePageHasAPictureThatMatchesWhatTheProgramDraws)
         ASSERT_EQ(render.status, 0) << render.output;
         const QImage want(QString::fromStdString(committed.string()));
         const QImage got(QString::fromStdString(fresh.string()));
-        fs::remove(fresh);
         ASSERT_EQ(want.size(), got.size()) << "run scripts/make-guide-pictures";
         const std::vector<QRect> masks = clockRects(entry.path());
         int differing = 0;
@@ -71,7 +70,10 @@ TEST(GuidePictures, EveryExamplePageHasAPictureThatMatchesWhatTheProgramDraws)
                 if (!masked && want.pixel(x, y) != got.pixel(x, y))
                     ++differing;
             }
-        EXPECT_EQ(differing, 0) << "pixels differ from the committed picture: run scripts/make-guide-pictures";
+        EXPECT_EQ(differing, 0) << "pixels differ from the committed picture (the new one is " << fresh.string()
+                                << "): run scripts/make-guide-pictures";
+        if (differing == 0)
+            fs::remove(fresh);
         ++compared;
     }
     EXPECT_GT(compared, 0);
