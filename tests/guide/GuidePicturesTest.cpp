@@ -100,3 +100,27 @@ TEST(GuidePictures, EveryPictureTheGuideShowsExists)
 }
 
 }  // namespace
+
+namespace {
+
+// Help buttons open the manual at anchors; each must be a heading of the built page.
+TEST(GuideAnchors, EveryAnchorTheStudioOpensIsInTheManual)
+{
+    const std::string manual = guide::slurp(KORVO_MANUAL);
+    ASSERT_FALSE(manual.empty()) << KORVO_MANUAL;
+    std::set<std::string> anchors;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(guide::sourceDir()) / "studio")) {
+        if (entry.path().extension() != ".cpp")
+            continue;
+        const std::string text = guide::slurp(entry.path().string());
+        // Every quoted "#anchor" of the studio's sources: Help buttons, menu items and their tables.
+        const std::regex call(R"re("#([a-z][a-z0-9_-]*)")re");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), call); it != std::sregex_iterator(); ++it)
+            anchors.insert((*it)[1].str());
+    }
+    EXPECT_GE(anchors.size(), 10u);
+    for (const std::string& id : anchors)
+        EXPECT_NE(manual.find("id=\"" + id + "\""), std::string::npos) << "#" << id;
+}
+
+}  // namespace
