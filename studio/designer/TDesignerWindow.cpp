@@ -276,7 +276,7 @@ void TDesignerWindow::buildShortcuts()
     };
     for (const auto& [keys, command] : accelerators) {
         auto* shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, [this, command] { runCommand(command); });
+        connect(shortcut, &QShortcut::activated, this, [this, c = command] { runCommand(c); });
     }
     const std::pair<Qt::Key, QPoint> arrows[] = {
         {Qt::Key_Left, {-1, 0}}, {Qt::Key_Right, {1, 0}}, {Qt::Key_Up, {0, -1}}, {Qt::Key_Down, {0, 1}}};
@@ -327,9 +327,9 @@ void TDesignerWindow::installEditingCommands()
                                                        {alignTop, TPageEditor::Top},
                                                        {alignBottom, TPageEditor::Bottom}};
     for (const auto& [command, edge] : edges)
-        setCommandHandler(command, [this, edge] {
+        setCommandHandler(command, [this, e = edge] {
             if (editor_)
-                editor_->align(edge);
+                editor_->align(e);
         });
     for (const bool horizontal : {true, false})
         setCommandHandler(horizontal ? centerHorizontal : centerVertical, [this, horizontal] {
