@@ -193,6 +193,12 @@ void TLedObject::fitToSizeType()
 
 void TLedObject::setState(int state)
 {
+    keptState_ = state;
+    showState(state);
+}
+
+void TLedObject::showState(int state)
+{
     if (state == state_)
         return;
     state_ = state;
@@ -309,7 +315,7 @@ bool TLedObject::readBit(IDatabaseServer* server, std::uint16_t bit, bool* valid
 int TLedObject::evaluate(IDatabaseServer* server)
 {
     if (!server)
-        return state_;
+        return keptState_;
     for (std::uint16_t p = 1; p <= 4; ++p)
         for (const auto& [row, colour] : testOrder) {
             const std::uint16_t bit = fields_.bits[row];
@@ -320,7 +326,7 @@ int TLedObject::evaluate(IDatabaseServer* server)
             if (valid && on != fields_.invert[row])
                 return colour;
         }
-    return state_;
+    return keptState_;
 }
 
 void TLedObject::registerPolling(int channel, IDatabaseServer* server)
@@ -342,16 +348,16 @@ void TLedObject::scriptCycle(int channel, IDatabaseServer* server, int pageMode)
 {
     if (channel != this->channel())
         return;
-    int next = state_;
     if (pageMode == 0 || pageMode == 2)
-        next = evaluate(server);
+        keptState_ = evaluate(server);
+    int next = keptState_;
     if (dialogOpen_)
         next = BlueState;
     if (flashPhaseOff_)
         next = Off;
     if (lampTest_)
         next = RedState;
-    setState(next);
+    showState(next);
     runScript(pageMode);
 }
 

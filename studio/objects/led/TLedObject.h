@@ -95,10 +95,13 @@ private:
     void setUpWindow();
     void fitToSizeType();
     bool usesVariable() const;
+    void showState(int state);
 
     Fields fields_;
     int registerOffset_ = 0;
     int state_ = Off;
+    // The colour the conditions (or a script) left; the overrides of a cycle are shown, not kept.
+    int keptState_ = Off;
     bool flashPhaseOff_ = false;
     bool lampTest_ = false;
     bool dialogOpen_ = false;

@@ -4,6 +4,7 @@
 #include "studio/designer/TWebAddresses.h"
 #include "studio/document/TInteraction.h"
 #include "studio/objects/TScriptDirectives.h"
+#include "studio/objects/TScriptField.h"
 #include "studio/objects/TValueFormat.h"
 #include "studio/objects/numeric/TNumberFormattingDlg.h"
 #include "studio/objects/numeric/TNumericVariable.h"
@@ -59,7 +60,7 @@ TWatchDlg::TWatchDlg(TNumericVariable& object, QWidget* parent)
     ui_->typeBox->setChecked(f.showType);
     ui_->commentBox->setChecked(f.showComment);
     ui_->nameEdit->setText(latin1(object.name()));
-    ui_->scriptEdit->setPlainText(latin1(object.script()));
+    TScriptField::fill(ui_->scriptEdit, object.script());
     updateDirectiveMarks();
     updateRanges();
     updateEnabling();
@@ -163,7 +164,7 @@ void TWatchDlg::updateRanges()
 
 void TWatchDlg::updateDirectiveMarks()
 {
-    const std::string script = ui_->scriptEdit->toPlainText().toLatin1().toStdString();
+    const std::string script = TScriptField::fromEditText(ui_->scriptEdit->toPlainText());
     ui_->byteBox->setChecked(TScriptDirectives::typeOverrideByte(script));
     const int id = TScriptDirectives::deviceIdOverride(script);
     ui_->deviceIdEdit->setText(id ? QString::number(id) : QString());
@@ -250,7 +251,10 @@ void TWatchDlg::accept()
     TTextFields t = object_.fields();
     t.fit = u.fitBox->isChecked();
     f.password = u.passwordBox->isChecked();
-    object_.setScript(u.scriptEdit->toPlainText().toLatin1().toStdString());
+    const std::optional<std::string> script = TScriptField::take(u.scriptEdit, object_.script(), 256, this);
+    if (!script)
+        return;
+    object_.setScript(*script);
     f.use32Bit = u.doubleBox->isChecked();
     f.allowChange = u.allowChangeBox->isChecked();
     f.showDesignation = u.designationBox->isChecked();

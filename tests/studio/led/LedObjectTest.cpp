@@ -270,6 +270,18 @@ TEST_F(Led, FlashLampTestAndDialogOverrideTheColour)
     EXPECT_TRUE(object->lampTest());
     object->sendMessage(TWindowMessage::LampTest, 0);
     EXPECT_FALSE(object->lampTest());
+    // The test's red is not a colour the lamp keeps: with no condition on, it shows its own again.
+    server.set(3, 0, 1, false);
+    tick(0);
+    object->scriptCycle(0, &server, TPanelPage::TestRunMode);
+    EXPECT_EQ(object->state(), TLedObject::RedState);  // kept from the red row, which was on
+    object->scriptPropertyWrite(keyword_intValue, TLedObject::GreenState);
+    object->sendMessage(TWindowMessage::LampTest, 1);
+    object->scriptCycle(0, &server, TPanelPage::TestRunMode);
+    EXPECT_EQ(object->state(), TLedObject::RedState);
+    object->sendMessage(TWindowMessage::LampTest, 0);
+    object->scriptCycle(0, &server, TPanelPage::TestRunMode);
+    EXPECT_EQ(object->state(), TLedObject::GreenState);
     // The lamp test reaches every LED through the page.
     page->sendMessage(TWindowMessage::LampTest, 1);
     EXPECT_TRUE(object->lampTest());

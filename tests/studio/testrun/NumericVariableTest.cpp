@@ -366,4 +366,30 @@ TEST_F(NumericVariable, PropertiesDialogChecksInOrderAndKeepsWhatPassed)
     EXPECT_EQ(object->fields().alignment, TTextFields::alignCenter);
 }
 
+// The edit gives bare line feeds; a stored script ends its lines with carriage return and line
+// feed, which is what the compiler counts columns by.
+TEST_F(NumericVariable, PropertiesDialogStoresScriptLinesAsTheCompilerReadsThem)
+{
+    TNumericVariable* object = addNumeric(page, 0, 0, 3);
+    object->setName("setPoint");
+    const std::string loaded = "$title=\"Set point\";\r\n// operator entry";
+    object->setScript(loaded);
+    {
+        TWatchDlg dlg(*object);
+        dlg.accept();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(object->script(), loaded);
+    }
+    TWatchDlg dlg(*object);
+    dlg.ui().scriptEdit->setPlainText("// set point\n$show = ( 1;");
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(object->script(), "// set point\r\n$show = ( 1;");
+    scripted.clear();
+    EXPECT_FALSE(object->compileScript());
+    ASSERT_EQ(scripted.messages().size(), 1u);
+    EXPECT_EQ(scripted.messages()[0].text,
+              "Script compilation error in object 'setPoint'.\r\nError 89: ')' expected in position 12 in line 2");
+}
+
 }  // namespace
