@@ -422,6 +422,10 @@ void PlcProtocolDriverCOMLI::endTransaction(bool failed)
             && record.messageType.load() == '2')
             setLastWriteError("The register %d could not be read, so its bit was not written.",
                               record.firstAddress.load());
+        else if (failed)
+            // A failed write always says why: here the slave never gave a usable answer.
+            setLastWriteError("COMLI slave %d did not answer the write to address %d.",
+                              record.slaveAddress.load(), record.firstAddress.load());
         completeWrite(record, failed);
     } else {
         record.failed.store(failed ? 1 : 0);
@@ -657,8 +661,10 @@ void PlcProtocolDriverCOMLI::process(PlcConnectionBase* link, bool running)
                 requests[i].pending.store(0);
             }
         }
-        if (requests[0].pending.load())
+        if (requests[0].pending.load()) {
+            setLastWriteError("The connection to the PLC was lost before the write was answered.");
             completeWrite(requests[0], true);
+        }
         driverState.store(0);
         return;
     }

@@ -371,6 +371,24 @@ TEST(ComliDriver, LostLinkFailsAWriteAtOnce)
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
 }
 
+TEST(ComliDriver, AWriteCutOffByALostLinkSaysSo)
+{
+    auto s = std::make_unique<Slave>();
+    auto channel = openChannel(*s);
+    (*channel)->pollAddIntegerVariable(REG, 0, 0, 0);
+    (*channel)->pollStart();
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel->validInt16(REG, 0, 0); }));
+    s->slave.setFault(ComliSlave::Fault::Silence, -1);
+    std::thread cut([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        s->server.stop();
+    });
+    EXPECT_FALSE(channel->writeInt16(REG, 0, 5, 1));
+    cut.join();
+    // A failed write never leaves an empty message for the operator.
+    EXPECT_FALSE(channel->lastWriteError().empty());
+}
+
 TEST(ComliDriver, LifeBitWordGoesToTwoIOBytesLowByteFirst)
 {
     Slave s;
