@@ -152,6 +152,8 @@ TEST(EngineFaults, RefusedPortIsPolledWithin2sOnceAPeerListens)
     comesUp.join();
     ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel.ready(); }, 3000));
     EXPECT_LT(msSince(start), 3000 + 2000);
+    // The channel is ready once connected; the peer's accept may come a moment later.
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return peer.accepted() >= 1; }, 2000));
     EXPECT_EQ(peer.accepted(), 1);
 }
 
