@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,9 @@ std::vector<QRect> clockRects(const fs::path& page)
 TEST(GuidePictures, EveryExamplePageHasAPictureThatMatchesWhatTheProgramDraws)
 {
     const fs::path examples = fs::path(guide::sourceDir()) / "examples";
+    // Its own folder: other builds on the machine render the same pages at the same time.
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
     int compared = 0;
     for (const auto& entry : fs::directory_iterator(examples)) {
         if (entry.path().extension() != ".vtn")
@@ -53,7 +57,7 @@ TEST(GuidePictures, EveryExamplePageHasAPictureThatMatchesWhatTheProgramDraws)
         const fs::path committed = guideFolder() / "img" / (stem + ".png");
         SCOPED_TRACE(stem);
         ASSERT_TRUE(fs::exists(committed)) << "run scripts/make-guide-pictures";
-        const fs::path fresh = fs::temp_directory_path() / ("korvo-guide-" + stem + ".png");
+        const fs::path fresh = fs::path(scratch.path().toStdString()) / (stem + ".png");
         const guide::Outcome render = guide::run(std::string(KORVO_VTNINFO) + " --render \"" +
                                                  entry.path().string() + "\" \"" + fresh.string() + "\"");
         ASSERT_EQ(render.status, 0) << render.output;

@@ -140,7 +140,9 @@ void serveCommands(const std::function<std::string(const std::string&)>& command
     std::string pending;
     while (!signalled) {
         if (!inputOpen) {
-            pause();
+            // Not pause(): a signal taken by another thread, or one that comes just before the
+            // call, would leave it waiting for ever.
+            poll(nullptr, 0, 100);
             continue;
         }
         pollfd in{STDIN_FILENO, POLLIN, 0};

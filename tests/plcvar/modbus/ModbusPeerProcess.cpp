@@ -108,11 +108,12 @@ std::vector<std::string> ModbusPeerProcess::writes() const {
     return lines;
 }
 
-bool ModbusPeerProcess::waitForWrite(const std::string& expected, int timeoutMs) const {
+bool ModbusPeerProcess::waitForWrite(const std::string& expected, int timeoutMs, std::size_t from) const {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     do {
-        for (const std::string& line : writes())
-            if (line == expected)
+        const std::vector<std::string> seen = writes();
+        for (std::size_t i = from; i < seen.size(); ++i)
+            if (seen[i] == expected)
                 return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     } while (std::chrono::steady_clock::now() < end);

@@ -25,8 +25,9 @@ public:
     int port() const { return listenPort; }
     // Lines starting with "WRITE " seen so far, without the prefix.
     std::vector<std::string> writes() const;
-    // Waits up to timeoutMs for a write line equal to expected.
-    bool waitForWrite(const std::string& expected, int timeoutMs = 3000) const;
+    // Waits up to timeoutMs for a write line equal to expected among the lines from index from on:
+    // a caller that counts lines passes the count it took, so an older equal line does not count.
+    bool waitForWrite(const std::string& expected, int timeoutMs = 3000, std::size_t from = 0) const;
     void stop();
 
 private:

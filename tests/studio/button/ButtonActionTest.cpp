@@ -102,7 +102,7 @@ protected:
     // Waits for the write line and checks that it is the only new one.
     void expectOnlyWrite(std::size_t before, const std::string& line)
     {
-        EXPECT_TRUE(peer->waitForWrite(line)) << line;
+        EXPECT_TRUE(peer->waitForWrite(line, 3000, before)) << line;
         const auto writes = peer->writes();
         ASSERT_EQ(writes.size(), before + 1) << line;
         EXPECT_EQ(writes.back(), line);
@@ -159,9 +159,12 @@ TEST_F(ButtonActions, EachWritingActionReachesThePlcOnPressOrRelease)
         QTest::mouseRelease(buttons[i], Qt::LeftButton, {}, QPoint(5, 5));
         if (!c.onRelease.empty())
             expectOnlyWrite(before, c.onRelease);
-        if (c.fields.action >= WordAnd)
-            channel->writeInt16(holding, 0, reg1234, 0x1234);  // put the pattern back for the next case
-        peer->waitForWrite("16 1 1553 4660", 100);
+        if (c.fields.action >= WordAnd) {
+            // Put the pattern back for the next case, and see it logged before that case counts.
+            before = peer->writes().size();
+            ASSERT_TRUE(channel->writeInt16(holding, 0, reg1234, 0x1234)) << c.name;
+            ASSERT_TRUE(peer->waitForWrite("16 1 1553 4660", 3000, before)) << c.name;
+        }
     }
     EXPECT_TRUE(scripted.messages().empty());
 }

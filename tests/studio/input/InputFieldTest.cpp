@@ -324,9 +324,9 @@ TEST_F(InputField, TypedValuesReachThePlc)
         if (c.seen && std::string(c.seen) == "phys") {
             std::int32_t raw = 0;
             ASSERT_TRUE(input->phys()->parse(c.typed, raw));
-            EXPECT_TRUE(shared->peer.waitForWrite("16 1 87 " + std::to_string(raw & 0xFFFF)));
+            EXPECT_TRUE(shared->peer.waitForWrite("16 1 87 " + std::to_string(raw & 0xFFFF), 3000, before));
         } else if (c.seen) {
-            EXPECT_TRUE(shared->peer.waitForWrite(c.seen));
+            EXPECT_TRUE(shared->peer.waitForWrite(c.seen, 3000, before));
         }
         else
             EXPECT_EQ(shared->peer.writes().size(), before);
