@@ -88,9 +88,6 @@ QImage TPageRenderer::renderFile(const std::string& fileName, const Options& opt
     owner.resize(size.width(), size.height() + TPanelPage::ownerTopOffset);
     page->setGeometry(0, TPanelPage::ownerTopOffset, size.width(), size.height());
     page->setPageSize(page->pageWidth(), page->pageHeight());
-    // Drawn as the page stands after its first script cycle, as the designer shows it: left to the
-    // page's timer, that cycle fell inside the picture or not depending on how long loading took.
-    page->runScriptCycle();
     QImage image = render(*page, options);
     page.reset();
     return image;
