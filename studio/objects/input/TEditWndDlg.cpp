@@ -3,7 +3,7 @@
 #include "studio/objects/TValueFormat.h"
 #include "studio/objects/TVariableDlgFields.h"
 #include "studio/objects/input/TInputField.h"
-#include "studio/objects/input/TInputNumberFormatDlg.h"
+#include "studio/objects/TNumberFormattingDlg.h"
 
 #include "ui_EditWndDlg.h"
 
@@ -71,7 +71,7 @@ void TEditWndDlg::setup()
     } else if (ui_->floatRadio->isChecked() || ui_->hexRadio->isChecked()) {
         // The record changes on the number dialog's own OK, whatever becomes of this one.
         TInputFields f = input_.fields();
-        TInputNumberFormatDlg dlg(f.number, this);
+        TNumberFormattingDlg dlg(f.number, this);
         if (dlg.exec() == QDialog::Accepted)
             input_.setFields(f);
     }

@@ -6,7 +6,7 @@
 #include "studio/objects/TScriptDirectives.h"
 #include "studio/objects/TScriptField.h"
 #include "studio/objects/TValueFormat.h"
-#include "studio/objects/numeric/TNumberFormattingDlg.h"
+#include "studio/objects/TNumberFormattingDlg.h"
 #include "studio/objects/numeric/TNumericVariable.h"
 
 #include "ui_watchDlg.h"

@@ -9,12 +9,12 @@
 #include "studio/objects/TInsertRegistry.h"
 #include "studio/objects/input/TEditWndDlg.h"
 #include "studio/objects/input/TInputField.h"
-#include "studio/objects/input/TInputNumberFormatDlg.h"
+#include "studio/objects/TNumberFormattingDlg.h"
 #include "studio/objects/input/TInputValueDlg.h"
 #include "studio/script/TScriptSymbol.h"
 
 #include "ui_EditWndDlg.h"
-#include "ui_inputNumberFormatDlg.h"
+#include "ui_numberFormattingDlg.h"
 #include "ui_inputValueDlg.h"
 
 #include <QApplication>
@@ -492,7 +492,7 @@ TEST_F(InputField, SetupEditsTheNumberFormatOnItsOwnOk)
     dlg.ui().floatRadio->click();
     bool edited = false;
     QTimer::singleShot(0, [&] {
-        auto* numbers = qobject_cast<TInputNumberFormatDlg*>(QApplication::activeModalWidget());
+        auto* numbers = qobject_cast<TNumberFormattingDlg*>(QApplication::activeModalWidget());
         ASSERT_TRUE(numbers);
         EXPECT_EQ(numbers->windowTitle(), "Number formatting");
         EXPECT_FALSE(numbers->ui().widthEdit->isEnabled());

@@ -1,4 +1,4 @@
-#include "studio/objects/numeric/TNumberFormattingDlg.h"
+#include "studio/objects/TNumberFormattingDlg.h"
 
 #include "studio/objects/TNumberFormat.h"
 
@@ -52,7 +52,9 @@ void TNumberFormattingDlg::accept()
     format_.floatKind = ui_->formatCombo->currentIndex();
     format_.width = width;
     format_.precision = precision;
-    format_.hexFlags = (ui_->prefixBox->isChecked() ? TNumberFormat::hexPrefix : 0) |
+    // Flag bits the dialog does not show stay as stored.
+    format_.hexFlags = (format_.hexFlags & ~(TNumberFormat::hexPrefix | TNumberFormat::hexLeadingZeros)) |
+                       (ui_->prefixBox->isChecked() ? TNumberFormat::hexPrefix : 0) |
                        (ui_->zeroesBox->isChecked() ? TNumberFormat::hexLeadingZeros : 0);
     QDialog::accept();
 }
