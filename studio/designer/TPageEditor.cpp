@@ -757,13 +757,14 @@ void TPageEditor::unlockAll()
 
 // --- Format dialogs
 
-void TPageEditor::textStyle(TLogFont& font, std::uint32_t& colour) const
+std::pair<TLogFont, std::uint32_t> TPageEditor::textStyle() const
 {
-    font = page_->defaultFont();
-    colour = page_->defaultTextColor();
+    TLogFont font = page_->defaultFont();
+    std::uint32_t colour = page_->defaultTextColor();
     for (TPanelObject* object : selection_.objects())
         if (fontOf(object, font))
             colour = std::uint32_t(object->sendMessage(TWindowMessage::GetTextColor));
+    return {font, colour};
 }
 
 void TPageEditor::fontDialog()
@@ -771,9 +772,7 @@ void TPageEditor::fontDialog()
     if (!isEditable())
         return;
     const auto objects = selection_.objects();
-    TLogFont font;
-    std::uint32_t colour = 0;
-    textStyle(font, colour);
+    auto [font, colour] = textStyle();
     if (!TInteraction::current().chooseFont(page_, font))
         return;
     takeUndoSnapshot();
@@ -792,9 +791,7 @@ void TPageEditor::typefaceDialog()
     if (!isEditable())
         return;
     const auto objects = selection_.objects();
-    TLogFont font;
-    std::uint32_t colour = 0;
-    textStyle(font, colour);
+    auto [font, colour] = textStyle();
     TTypefaceDlg dialog(page_, font.faceName);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -811,9 +808,7 @@ void TPageEditor::textColourDialog()
     if (!isEditable())
         return;
     const auto objects = selection_.objects();
-    TLogFont font;
-    std::uint32_t colour = 0;
-    textStyle(font, colour);
+    auto [font, colour] = textStyle();
     auto& custom = TSettingsFile::customColours();
     if (!TInteraction::current().chooseColour(page_, colour, custom))
         return;

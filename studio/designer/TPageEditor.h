@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -118,7 +119,7 @@ private:
     };
 
     // The page's default font and colour, overwritten by each selected object's in turn.
-    void textStyle(TLogFont& font, std::uint32_t& colour) const;
+    std::pair<TLogFont, std::uint32_t> textStyle() const;
     void hideHandles();
     void captureMouse();
     void releaseMouse();
