@@ -11,6 +11,7 @@
 #include "studio/designer/dialogs/TRemoveProtectionDlg.h"
 #include "studio/document/TWindowMessage.h"
 #include "studio/objects/TPanelObject.h"
+#include "studio/objects/TVariableWriter.h"
 #include "studio/objects/picture/TImageRenderer.h"
 
 #include <QCloseEvent>
@@ -478,8 +479,18 @@ IDatabaseServer* TPanelPage::serverForChannel(int channel) const
 
 void TPanelPage::setServerForChannel(int channel, IDatabaseServer* server)
 {
-    if (channel >= 0 && channel < channelCount)
-        servers_[std::size_t(channel)] = server;
+    if (channel < 0 || channel >= channelCount || servers_[std::size_t(channel)] == server)
+        return;
+    servers_[std::size_t(channel)] = server;
+    std::unique_ptr<TVariableWriter>& writer = writers_[std::size_t(channel)];
+    writer.reset();
+    if (server)
+        writer = std::make_unique<TVariableWriter>(server);
+}
+
+TVariableWriter* TPanelPage::writerForChannel(int channel) const
+{
+    return channel >= 0 && channel < channelCount ? writers_[std::size_t(channel)].get() : nullptr;
 }
 
 void TPanelPage::setScriptCycleInterval(int milliseconds)

@@ -31,6 +31,7 @@ class QTimer;
 class TImageRenderer;
 class TPanelObject;
 struct IDatabaseServer;
+class TVariableWriter;
 
 class TPanelPage : public TMessageWindow {
     Q_OBJECT
@@ -166,7 +167,10 @@ public:
 
     // --- component servers of a test run; none outside it
     IDatabaseServer* serverForChannel(int channel) const;
+    // Each server gets the writer that carries the channel's writes; taking a server away
+    // (or replacing it) ends its writer, which waits for the write in progress to return.
     void setServerForChannel(int channel, IDatabaseServer* server);
+    TVariableWriter* writerForChannel(int channel) const;
 
     // --- run cycle: the timers run while the page exists; objects decide what to do per mode
     static constexpr int tickInterval = 1000;
@@ -293,6 +297,7 @@ private:
     bool pulse1Hz_ = false;
     int ledDefaultSize_ = 1;
     std::array<IDatabaseServer*, channelCount> servers_{};
+    std::array<std::unique_ptr<TVariableWriter>, channelCount> writers_;
     int scriptCycleInterval_ = defaultScriptCycleInterval;
     bool dragInProgress_ = false;
     std::uint32_t lastPulse_ = 0;

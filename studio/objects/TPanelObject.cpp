@@ -7,6 +7,7 @@
 #include "studio/document/TWindowMessage.h"
 #include "studio/objects/TScriptDirectives.h"
 #include "studio/objects/TWaitCursor.h"
+#include "studio/objects/TWritePendingMark.h"
 #include "studio/script/TScriptSymbol.h"
 
 #include <QApplication>
@@ -327,46 +328,105 @@ int TPanelObject::readBooleanFromObject(int objectId, int k)
     return other ? other->readValueAsBoolean(k) : 0;
 }
 
-int TPanelObject::writeRegister(int value, int area, int datablock, int address)
+int TPanelObject::writeRegister(int value, int area, int datablock, int address, WriteReport report,
+                               WriteDone done)
 {
     if (area == PLC_AREA_OBJECTS) {
         TPanelObject* other = page_ ? page_->findObjectById(datablock) : nullptr;
         return other ? other->writeValueFromObject(address, value) : 0;
     }
-    IDatabaseServer* server = serverOfMyChannel();
-    if (!server)
-        return 0;
-    BYTE result = 0;
-    {
-        TWaitCursor wait;
-        server->writeInt16(area, datablock, address, value, deviceIdOverride_, &result);
-    }
-    return result ? 1 : 0;
+    return writeVariable(TVariableWriter::Kind::int16, area, datablock, address, value, report, std::move(done))
+               ? 1
+               : 0;
 }
 
-int TPanelObject::writeByte(int value, int area, int datablock, int address)
+int TPanelObject::writeByte(int value, int area, int datablock, int address, WriteReport report,
+                            WriteDone done)
 {
-    IDatabaseServer* server = serverOfMyChannel();
-    if (!server)
-        return 0;
-    BYTE result = 0;
-    {
-        TWaitCursor wait;
-        server->writeByte(area, datablock, address, value, &result);
-    }
-    return result ? 1 : 0;
+    return writeVariable(TVariableWriter::Kind::byte, area, datablock, address, value, report, std::move(done))
+               ? 1
+               : 0;
 }
 
-void TPanelObject::showWriteError(IDatabaseServer* server)
+bool TPanelObject::writeVariable(TVariableWriter::Kind kind, int area, int datablock, int address,
+                                 std::int32_t value, WriteReport report, WriteDone done)
 {
-    if (!server)
+    TVariableWriter* writer = page_ ? page_->writerForChannel(channel_) : nullptr;
+    if (!writer)
+        return false;
+    TVariableWriter::Request request;
+    request.kind = kind;
+    request.area = area;
+    request.datablock = datablock;
+    request.address = address;
+    request.value = value;
+    request.device = deviceIdOverride_;
+    // A write nobody waits to hear about may give way to a newer one of the same variable.
+    request.replaceable = report != WriteReport::operatorAction;
+    static constexpr int sizes[] = {1, 16, 32, 32, 8};  // by TVariableWriter::Kind
+    const QString variable = variableDesignation(area, datablock, sizes[int(kind)], address);
+    ++pendingWrites_;
+    const QPointer<TPanelObject> self(this);
+    const bool answered =
+        writer->write(request, [self, report, variable, done](const TVariableWriter::Result& result) {
+            if (!self)
+                return;
+            self->writeFinished(result, report, variable);
+            if (done)
+                done(result.status);
+        });
+    if (!answered && self && pendingWrites_ > 0)
+        showPendingLook(true);
+    return true;
+}
+
+void TPanelObject::writeFinished(const TVariableWriter::Result& result, WriteReport report,
+                                 const QString& variable)
+{
+    if (--pendingWrites_ == 0)
+        showPendingLook(false);
+    if (result.status == TVariableWriter::Status::written)
+        scriptFailureShown_ = false;
+    // A result that arrives after the run stopped has no one to tell.
+    if (result.status != TVariableWriter::Status::failed || report == WriteReport::silent ||
+        !page_ || pageMode() == TPanelPage::DesignerMode)
         return;
-    std::array<CHAR, 257> text{};
-    server->getLastErrorForWrite(text.data(), 256);
-    text.back() = 0;
-    TInteraction::current().messageBox(this, QString::fromLatin1(text.data()),
-                                       QString::fromLatin1(TInteraction::programName),
+    if (report == WriteReport::script) {
+        if (scriptFailureShown_)
+            return;
+        scriptFailureShown_ = true;
+    }
+    const QString reason = result.error.empty() ? QStringLiteral("The server gave no reason.")
+                                                : QString::fromLatin1(result.error.c_str());
+    const QString text = QStringLiteral("'%1' could not write %2:\r\n%3")
+                             .arg(QString::fromLatin1(name_.c_str()), variable, reason);
+    TInteraction::current().messageBox(this, text, QString::fromLatin1(TInteraction::programName),
                                        MB_OK | MB_ICONSTOP);
+}
+
+void TPanelObject::showPendingLook(bool on)
+{
+    if (on == bool(waitCursor_))
+        return;
+    if (on) {
+        waitCursor_ = std::make_unique<TWaitCursor>(*this);
+        pendingMark_ = new TWritePendingMark(*this);
+    } else {
+        delete pendingMark_;
+        waitCursor_.reset();
+    }
+}
+
+QString TPanelObject::variableDesignation(int area, int datablock, int size, int address) const
+{
+    QString text = QStringLiteral("Channel%1.").arg(channel_);
+    if (IDatabaseServer* server = serverOfMyChannel()) {
+        std::array<CHAR, 257> buffer{};
+        server->getVariableDesignation(area, datablock, size, address, deviceIdOverride_, buffer.data(), 256);
+        buffer.back() = 0;
+        text += QString::fromLatin1(buffer.data());
+    }
+    return text;
 }
 
 IDatabaseServer* TPanelObject::serverOfMyChannel() const

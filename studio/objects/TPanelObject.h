@@ -12,11 +12,13 @@
 #include "studio/document/TMessageWindow.h"
 #include "studio/document/TWindowRecord.h"
 #include "studio/objects/TObjectScript.h"
+#include "studio/objects/TVariableWriter.h"
 
 #include <QPoint>
 #include <QPointer>
 #include <QRubberBand>
 #include <QRect>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -28,6 +30,7 @@ class QRubberBand;
 class TObjectSnapshot;
 class TPanelPage;
 class TPanelStream;
+class TWaitCursor;
 struct IDatabaseServer;
 
 class TPanelObject : public TMessageWindow {
@@ -128,11 +131,30 @@ public:
     int readRegister(IDatabaseServer* server, int area, int datablock, int address);
     int readByte(IDatabaseServer* server, int area, int datablock, int address);
     int readBooleanFromObject(int objectId, int k);
-    // Write result: 1 done, 0 failed or not possible.
-    int writeRegister(int value, int area, int datablock, int address);
-    int writeByte(int value, int area, int datablock, int address);
-    void showWriteError(IDatabaseServer* server);
     IDatabaseServer* serverOfMyChannel() const;
+
+    // --- writes: every write to a PLC variable goes to the writer of the object's channel,
+    // so the window goes on while the PLC takes its time. While one waits, the object shows
+    // the wait cursor and its pending mark.
+    // How a failed write is told: an operator's every time, with the object, its variable and
+    // the server's reason; a script's once, until a write of the object succeeds again (a
+    // script writes every cycle); a silent one never.
+    enum class WriteReport { operatorAction, script, silent };
+    using WriteDone = std::function<void(TVariableWriter::Status)>;
+    // False when the channel has no server: nothing is written and done does not run.
+    // Otherwise done runs once with the outcome, possibly before this returns. The address is
+    // a bit address for a boolean; the object's device ID override goes with it.
+    bool writeVariable(TVariableWriter::Kind kind, int area, int datablock, int address,
+                       std::int32_t value, WriteReport report, WriteDone done = {});
+    // A 16-bit register or a byte of the object's channel. The Objects area writes the other
+    // object at once: 1 written, 0 not. Any other area: 1 handed to the writer, 0 no server.
+    int writeRegister(int value, int area, int datablock, int address,
+                      WriteReport report = WriteReport::operatorAction, WriteDone done = {});
+    int writeByte(int value, int area, int datablock, int address,
+                  WriteReport report = WriteReport::operatorAction, WriteDone done = {});
+    bool isWritePending() const { return pendingWrites_ > 0; }
+    // "Channel0." and the server's designation of a variable of the object's channel.
+    QString variableDesignation(int area, int datablock, int size, int address) const;
 
     // --- resize by handle: 1 top-left, then clockwise to 8 left edge
     void beginHandleResize(int handle, QPoint pagePoint);
@@ -161,6 +183,9 @@ protected:
 
 private:
     void attachToPage(TPanelPage* page);
+    void writeFinished(const TVariableWriter::Result& result, WriteReport report,
+                       const QString& variable);
+    void showPendingLook(bool on);
     QPoint toPagePoint(QPoint localPoint) const;
     QPoint resizeCorner(QPoint pagePoint) const;
     void updateDeviceIdOverride();
@@ -185,4 +210,9 @@ private:
     QRect resizeRect_;
     // A child of the page, so that it can cover neighbours; it goes with this object.
     QPointer<QRubberBand> rubberBand_;
+
+    int pendingWrites_ = 0;
+    std::unique_ptr<TWaitCursor> waitCursor_;
+    QPointer<QWidget> pendingMark_;
+    bool scriptFailureShown_ = false;
 };

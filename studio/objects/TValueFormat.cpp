@@ -103,14 +103,37 @@ bool digitRun(const QString& s, int& pos, std::int64_t& value)
     return true;
 }
 
-TValueFormat::Parsed valid(std::int32_t value, bool isFloat = false)
+int hexDigit(QChar c)
 {
-    return {TValueFormat::Parsed::valid, value, isFloat};
+    return c.unicode() < 128 ? QStringLiteral("0123456789abcdef").indexOf(c.toLower()) : -1;
 }
 
-const TValueFormat::Parsed invalidValue{};
+// Far beyond every width, and far from overflowing while digits are added.
+constexpr std::int64_t tooLarge = std::int64_t(1) << 40;
 
-TValueFormat::Parsed parseInteger(const QString& s)
+enum class Scan { valid, invalid, tooLarge };
+
+// Digits from pos to the end of s in the base; a run longer than any width is too large.
+Scan digitsToEnd(const QString& s, int pos, int base, std::int64_t& value)
+{
+    if (pos >= s.size())
+        return Scan::invalid;
+    value = 0;
+    bool large = false;
+    for (; pos < s.size(); ++pos) {
+        const int d = hexDigit(s[pos]);
+        if (d < 0 || d >= base)
+            return Scan::invalid;
+        if (!large)
+            value = value * base + d;
+        large = large || value >= tooLarge;
+    }
+    return large ? Scan::tooLarge : Scan::valid;
+}
+
+// Leading spaces, an optional sign, then decimal digits or "$" and hexadecimal digits. An
+// unsigned "$" number gives the variable's bits (bits is set), as a PLC programmer means it.
+Scan scanInteger(const QString& s, std::int64_t& value, bool& bits)
 {
     int pos = 0;
     while (pos < s.size() && s[pos] == QLatin1Char(' '))
@@ -118,56 +141,26 @@ TValueFormat::Parsed parseInteger(const QString& s)
     bool negative = false;
     if (pos < s.size() && (s[pos] == QLatin1Char('+') || s[pos] == QLatin1Char('-')))
         negative = s[pos++] == QLatin1Char('-');
-    std::int64_t value = 0;
-    if (pos < s.size() && s[pos] == QLatin1Char('$')) {
-        const QString digits = s.mid(pos + 1);
-        bool ok = false;
-        if (digits.isEmpty() || digits.size() > 8 || digits.startsWith(QLatin1Char('+')) ||
-            digits.startsWith(QLatin1Char('-')))
-            return invalidValue;
-        value = static_cast<std::int32_t>(digits.toUInt(&ok, 16));
-        if (!ok)
-            return invalidValue;
-    } else {
-        const QString digits = s.mid(pos);
-        if (digits.isEmpty() || digits.size() > 10)
-            return invalidValue;
-        for (QChar c : digits)
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return invalidValue;
-        value = digits.toLongLong();
-    }
+    const bool hex = pos < s.size() && s[pos] == QLatin1Char('$');
+    const Scan scan = digitsToEnd(s, hex ? pos + 1 : pos, hex ? 16 : 10, value);
+    bits = hex && !negative;
     if (negative)
         value = -value;
-    if (value < std::numeric_limits<std::int32_t>::min() ||
-        value > std::numeric_limits<std::int32_t>::max())
-        return invalidValue;
-    return valid(static_cast<std::int32_t>(value));
+    return scan;
 }
 
-TValueFormat::Parsed parseHex(const QString& typed)
+// Any number of "0x" prefixes, then hexadecimal digits.
+Scan scanHex(const QString& typed, std::int64_t& value)
 {
-    QString s = typed;
-    while (s.startsWith(QLatin1String("0x")))
-        s.remove(0, 2);
-    if (s.isEmpty())
-        return invalidValue;
-    std::uint64_t value = 0;
-    for (QChar c : s) {
-        const int d = c.unicode() < 128 ? QStringLiteral("0123456789abcdef").indexOf(c.toLower()) : -1;
-        if (d < 0)
-            return invalidValue;
-        value = value * 16 + d;
-        // More than 32 bits would wrap: refused.
-        if (value > 0xFFFFFFFFu)
-            return invalidValue;
-    }
-    return valid(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
+    int pos = 0;
+    while (typed.mid(pos, 2) == QLatin1String("0x"))
+        pos += 2;
+    return digitsToEnd(typed, pos, 16, value);
 }
 
-TValueFormat::Parsed parseTimeOfDay(const QString& s)
+// hours [":" minutes [":" seconds]] ["." milliseconds]; every run may be empty.
+bool scanTimeOfDay(const QString& s, std::int64_t& value)
 {
-    // hours [":" minutes [":" seconds]] ["." milliseconds]; every run may be empty.
     std::int64_t hours = 0, minutes = 0, seconds = 0, ms = 0;
     int pos = 0;
     bool ok = digitRun(s, pos, hours);
@@ -179,41 +172,61 @@ TValueFormat::Parsed parseTimeOfDay(const QString& s)
     if (ok && pos < s.size() && s[pos] == QLatin1Char('.'))
         ok = digitRun(s, ++pos, ms);
     if (!ok || pos != s.size() || hours > 23 || minutes > 59 || seconds > 59 || ms > 999)
-        return invalidValue;
-    return valid(static_cast<std::int32_t>(((hours * 60 + minutes) * 60 + seconds) * 1000 + ms));
+        return false;
+    value = ((hours * 60 + minutes) * 60 + seconds) * 1000 + ms;
+    return true;
 }
 
-TValueFormat::Parsed parseAscii(const QString& s, bool highFirst)
+// One character gives its code, two give first x 256 + second (or the other way round).
+bool scanAscii(const QString& s, bool highFirst, std::int64_t& value)
 {
     if (s.isEmpty() || s.size() > 2)
-        return invalidValue;
+        return false;
     for (QChar c : s)
         if (c.unicode() > 255)
-            return invalidValue;
-    if (s.size() == 1)
-        return valid(s[0].unicode());
-    const int first = s[0].unicode(), second = s[1].unicode();
-    return valid(highFirst ? first * 256 + second : first + second * 256);
+            return false;
+    const int first = s[0].unicode();
+    const int second = s.size() == 2 ? s[1].unicode() : -1;
+    value = second < 0 ? first : highFirst ? first * 256 + second : first + second * 256;
+    return true;
 }
 
-TValueFormat::Parsed parseFixed(const QString& s, std::uint16_t format, int width, int precision)
+struct Range {
+    std::int64_t low;
+    std::int64_t high;
+    bool contains(std::int64_t v) const { return v >= low && v <= high; }
+};
+
+// The raw values a variable of the width holds as the format reads them.
+Range rangeOf(std::uint16_t format, int width)
 {
-    double x = 0;
-    if (precision < 0 || precision > 6 || !TNumberText::parse(s, x))
-        return invalidValue;
-    const double product = std::trunc(x * std::pow(10.0, precision));
-    if (width == 32) {
-        if (product < std::numeric_limits<std::int32_t>::min() ||
-            product > std::numeric_limits<std::int32_t>::max())
-            return {TValueFormat::Parsed::outOfRange, 0, false};
-        return valid(static_cast<std::int32_t>(product));
+    const std::int64_t span = std::int64_t(1) << width;
+    switch (format) {
+    case TValueFormat::signedInteger:
+    case TValueFormat::signedFixed:
+        return {-span / 2, span / 2 - 1};
+    case TValueFormat::text:
+        // A 32-bit value finds its text as a signed number, a narrower one as its bits.
+        return width == 32 ? Range{-span / 2, span / 2 - 1} : Range{0, span - 1};
+    case TValueFormat::floatingPoint:
+        // Below 32 bits there is no float: a whole number, in either reading of the register.
+        return {-span / 2, span - 1};
+    case TValueFormat::timeOfDay:
+    case TValueFormat::timeOfDayMs:
+        return {0, std::min<std::int64_t>(86399999, span - 1)};
+    default:
+        return {0, span - 1};
     }
-    const bool isSigned = format == TValueFormat::signedFixed;
-    const double low = isSigned ? (width == 8 ? -128 : -32768) : 0;
-    const double high = isSigned ? (width == 8 ? 127 : 32767) : (width == 8 ? 255 : 65535);
-    if (product < low || product > high)
-        return invalidValue;
-    return valid(static_cast<std::int32_t>(product));
+}
+
+int checkedWidth(int width)
+{
+    return width == 8 || width == 32 ? width : 16;
+}
+
+bool isFixedDecimal(std::uint16_t format)
+{
+    return format == TValueFormat::unsignedFixed || format == TValueFormat::signedFixed;
 }
 
 }  // namespace
@@ -368,51 +381,158 @@ QString TValueFormat::formatName(std::uint16_t format, int width, const QString&
     }
 }
 
-TValueFormat::Parsed TValueFormat::parse(const QString& typed, std::uint16_t format, int width,
-                                         const TNumberFormat& number, const TPhysScaling* phys,
-                                         const QString& textFile, TValueTextCache* cache)
+bool TValueFormat::fitsInteger(std::int64_t value, std::uint16_t format, int width)
 {
+    return rangeOf(format == signedInteger ? signedInteger : unsignedInteger, checkedWidth(width))
+        .contains(value);
+}
+
+QString TValueFormat::acceptedText(std::uint16_t format, int width, const TNumberFormat& number,
+                                   const TPhysScaling* phys, const QString& textFile)
+{
+    width = checkedWidth(width);
+    const Range range = rangeOf(format, width);
+    const auto wholeNumbers = [&] {
+        return QStringLiteral("a whole number from %1 to %2").arg(range.low).arg(range.high);
+    };
     switch (format) {
-    case text: {
-        if (!cache)
-            return invalidValue;
-        auto value = cache->valueForText(textFile, typed);
-        return value ? valid(*value) : invalidValue;
+    case unsignedInteger:
+    case signedInteger:
+        return wholeNumbers();
+    case floatingPoint:
+        if (width != 32)
+            return wholeNumbers();
+        return QStringLiteral("a number from %1 to %2")
+            .arg(TNumberText::general(-std::numeric_limits<float>::max(), 7),
+                 TNumberText::general(std::numeric_limits<float>::max(), 7));
+    case hexadecimal:
+        return QStringLiteral("a hexadecimal number from %1 to %2")
+            .arg(hexText(0, width, number.hexFlags), hexText(std::int32_t(range.high), width, number.hexFlags));
+    case unsignedFixed:
+    case signedFixed:
+        return QStringLiteral("a number from %1 to %2")
+            .arg(fixedDecimalText(double(range.low), number.precision),
+                 fixedDecimalText(double(range.high), number.precision));
+    case TValueFormat::phys: {
+        const TPhysScaling fallback;
+        const TPhysScaling& p = phys ? *phys : fallback;
+        return QStringLiteral("a number from %1 to %2")
+            .arg(TNumberText::fixed(std::min(p.minimum, p.maximum), p.decimals),
+                 TNumberText::fixed(std::max(p.minimum, p.maximum), p.decimals));
     }
     case asciiHighFirst:
     case asciiLowFirst:
-        return parseAscii(typed, format == asciiHighFirst);
+        return width == 8 ? QStringLiteral("one character") : QStringLiteral("one or two characters");
+    case text:
+        return QStringLiteral("one of the texts of %1").arg(textFile);
+    case timeOfDay:
+    case timeOfDayMs:
+        return QStringLiteral("a time of day from 00:00:00 to %1")
+            .arg(timeOfDayText(std::int32_t(range.high), true));
+    default:
+        return {};
+    }
+}
+
+TValueFormat::Entry TValueFormat::entry(const QString& typed, std::uint16_t format, int width,
+                                        const TNumberFormat& number, const TPhysScaling* phys,
+                                        const QString& textFile, TValueTextCache* cache)
+{
+    width = checkedWidth(width);
+    const QString accepted = acceptedText(format, width, number, phys, textFile);
+    if (accepted.isEmpty())
+        return {false, 0, false, QStringLiteral("A value of this format cannot be entered.")};
+    if (isFixedDecimal(format) && (number.precision < 0 || number.precision > 6))
+        return {false, 0, false,
+                QStringLiteral("The object's fixed decimal format has no precision from 0 to 6, "
+                               "so no value can be entered.")};
+    const QString shown = typed.trimmed().left(40);
+    const auto refused = [&](const QString& problem) {
+        return Entry{false, 0, false, problem + QStringLiteral("\r\nEnter ") + accepted + QLatin1Char('.')};
+    };
+    const auto notValid = [&] {
+        return refused(shown.isEmpty() ? QStringLiteral("Nothing was entered.")
+                                       : QStringLiteral("\"%1\" is not valid here.").arg(shown));
+    };
+    const auto outOfRange = [&] { return refused(QStringLiteral("%1 is out of range.").arg(shown)); };
+    const Range range = rangeOf(format, width);
+    const auto inRange = [&](std::int64_t value) {
+        if (!range.contains(value))
+            return outOfRange();
+        return Entry{true, std::int32_t(std::uint32_t(std::uint64_t(value))), false, {}};
+    };
+
+    std::int64_t value = 0;
+    switch (format) {
+    case text: {
+        const auto found = cache ? cache->valueForText(textFile, typed) : std::nullopt;
+        if (!found)
+            return notValid();
+        return inRange(*found);
+    }
+    case asciiHighFirst:
+    case asciiLowFirst:
+        if (!scanAscii(typed, format == asciiHighFirst, value))
+            return notValid();
+        return inRange(value);
     case hexadecimal:
-        return parseHex(typed);
+        switch (scanHex(typed, value)) {
+        case Scan::invalid: return notValid();
+        case Scan::tooLarge: return outOfRange();
+        case Scan::valid: return inRange(value);
+        }
+        break;
+    case timeOfDay:
+    case timeOfDayMs:
+        if (!scanTimeOfDay(typed, value))
+            return notValid();
+        return inRange(value);
     case unsignedFixed:
-    case signedFixed:
-        return parseFixed(typed, format, width, number.precision);
+    case signedFixed: {
+        double x = 0;
+        if (!TNumberText::parse(typed, x))
+            return notValid();
+        const double product = std::trunc(x * std::pow(10.0, number.precision));
+        if (!(product >= double(range.low) && product <= double(range.high)))
+            return outOfRange();
+        return inRange(std::int64_t(product));
+    }
     case TValueFormat::phys: {
         const TPhysScaling fallback;
         std::int32_t raw = 0;
-        if (!(phys ? *phys : fallback).parse(typed, raw))
-            return invalidValue;
-        return valid(raw);
+        if (!(phys ? *phys : fallback).parse(typed, raw)) {
+            double x = 0;
+            return TNumberText::parse(typed, x) ? outOfRange() : notValid();
+        }
+        // The raw register in its form: a value at the very edge of a two's complement range
+        // can scale one count beyond it.
+        const bool twos = phys && phys->twosComplement;
+        if (!(twos ? Range{-32768, 32767} : Range{0, 65535}).contains(raw))
+            return outOfRange();
+        return Entry{true, raw, false, {}};
     }
-    case timeOfDay:
-    case timeOfDayMs:
-        return parseTimeOfDay(typed);
     case floatingPoint:
         if (width == 32) {
             double x = 0;
             if (!TNumberText::parse(typed, x))
-                return invalidValue;
+                return notValid();
             const float f = static_cast<float>(x);
-            // Beyond the single-precision range the value would become infinite.
             if (!std::isfinite(f))
-                return invalidValue;
-            return valid(std::bit_cast<std::int32_t>(f), true);
+                return outOfRange();
+            return Entry{true, std::bit_cast<std::int32_t>(f), true, {}};
         }
         [[fallthrough]];
-    case unsignedInteger:
-    case signedInteger:
-        return parseInteger(typed);
-    default:
-        return invalidValue;
+    default: {
+        bool bits = false;
+        switch (scanInteger(typed, value, bits)) {
+        case Scan::invalid: return notValid();
+        case Scan::tooLarge: return outOfRange();
+        case Scan::valid: break;
+        }
+        if (bits && Range{0, (std::int64_t(1) << width) - 1}.contains(value))
+            return Entry{true, std::int32_t(std::uint32_t(value)), false, {}};
+        return inRange(value);
     }
+    }
+    return notValid();
 }

@@ -45,11 +45,13 @@ public:
         QString currentText;  // what the object shows now (string formats' edit text)
     };
 
-    struct Parsed {
-        enum Status { valid, invalid, outOfRange };
-        Status status = invalid;
+    // A value typed for a variable: what is written (within the width at 8 and 16 bits), or
+    // why it is refused, naming what the format accepts in its own notation.
+    struct Entry {
+        bool accepted = false;
         std::int32_t value = 0;  // raw value, or the bits of a float
         bool isFloat = false;
+        QString refusal;
     };
 
     // The buffer size the kinds allow for a rendered value.
@@ -60,10 +62,16 @@ public:
     static QString editText(const Value& v);
     static QString formatName(std::uint16_t format, int width, const QString& textFile,
                               int stringLength);
-    // A typed value; at 8 and 16 bits the caller writes the low bits of the integer formats.
-    static Parsed parse(const QString& typed, std::uint16_t format, int width,
-                        const TNumberFormat& number, const TPhysScaling* phys,
-                        const QString& textFile, TValueTextCache* cache);
+    // The typed text of an operator for a variable of the format and width.
+    static Entry entry(const QString& typed, std::uint16_t format, int width,
+                       const TNumberFormat& number, const TPhysScaling* phys,
+                       const QString& textFile, TValueTextCache* cache);
+    // What a variable of the format and width takes, as "a whole number from 0 to 65535";
+    // empty for the formats that cannot be entered.
+    static QString acceptedText(std::uint16_t format, int width, const TNumberFormat& number,
+                                const TPhysScaling* phys, const QString& textFile);
+    // Whether a whole number fits the unsigned or signed integer format at the width.
+    static bool fitsInteger(std::int64_t value, std::uint16_t format, int width);
 
     // Pieces shared by render and edit text, public for the kinds that show one of them alone.
     static QString floatText(float value, const TNumberFormat& number);

@@ -332,16 +332,8 @@ int TBarIndicator::scriptPropertyRead(int code)
 int TBarIndicator::scriptPropertyWrite(int code, int value)
 {
     if (code == keyword_intValue && fields_.area == PLC_AREA_LOCAL) {
-        IDatabaseServer* server = serverOfMyChannel();
-        if (fields_.is32Bit) {
-            if (server) {
-                BYTE result = 0;
-                server->writeInt32(fields_.area, fields_.datablock, fields_.address, value,
-                                   deviceIdOverride(), &result);
-            }
-        } else {
-            writeRegister(value, fields_.area, fields_.datablock, fields_.address);
-        }
+        writeVariable(fields_.is32Bit ? TVariableWriter::Kind::int32 : TVariableWriter::Kind::int16, fields_.area,
+                      fields_.datablock, fields_.address, value, WriteReport::script);
         return 1;
     }
     return TPanelObject::scriptPropertyWrite(code, value);

@@ -98,9 +98,10 @@ TButtonObject::TButtonObject(TPanelStream& stream, TPanelPage* page) : TButtonOb
 
 TButtonObject::~TButtonObject()
 {
-    // A momentary flag must not stay set when its Button goes away.
-    if (fields_.action == SetFlagMomentary && momentaryPressed_ && serverOfMyChannel())
-        writeBit(0);
+    // A momentary flag must not stay set when its Button goes away; there is no one left to
+    // tell whether that worked.
+    if (fields_.action == SetFlagMomentary && momentaryPressed_)
+        writeBit(0, WriteReport::silent);
 }
 
 void TButtonObject::registerKind()
@@ -364,17 +365,9 @@ bool TButtonObject::readStateBit(IDatabaseServer* server, int area, int databloc
     return true;
 }
 
-void TButtonObject::writeBit(int state)
+void TButtonObject::writeBit(int state, WriteReport report)
 {
-    IDatabaseServer* server = serverOfMyChannel();
-    if (!server)
-        return;
-    BYTE result = 0;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    server->writeBoolean(fields_.area, fields_.datablock, fields_.bitAddress, state, deviceIdOverride(), &result);
-    QApplication::restoreOverrideCursor();
-    if (!result)
-        showWriteError(server);
+    writeVariable(TVariableWriter::Kind::boolean, fields_.area, fields_.datablock, fields_.bitAddress, state, report);
 }
 
 void TButtonObject::writeRegisterValue(int value)
@@ -384,16 +377,12 @@ void TButtonObject::writeRegisterValue(int value)
             TInteraction::current().beep();
         return;
     }
-    IDatabaseServer* server = serverOfMyChannel();
-    if (server && !writeRegister(value, fields_.area, fields_.datablock, fields_.reg))
-        showWriteError(server);
+    writeRegister(value, fields_.area, fields_.datablock, fields_.reg);
 }
 
 void TButtonObject::writeByteValue(int value)
 {
-    IDatabaseServer* server = serverOfMyChannel();
-    if (server && !writeByte(value, fields_.area, fields_.datablock, fields_.reg))
-        showWriteError(server);
+    writeByte(value, fields_.area, fields_.datablock, fields_.reg);
 }
 
 void TButtonObject::wordAction(int code)

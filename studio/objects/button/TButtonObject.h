@@ -101,7 +101,7 @@ private:
 
     // A lamp or activation bit; false when not valid.
     bool readStateBit(IDatabaseServer* server, int area, int datablock, int bit, bool& on);
-    void writeBit(int state);
+    void writeBit(int state, WriteReport report = WriteReport::operatorAction);
     void writeRegisterValue(int value);
     void writeByteValue(int value);
     void wordAction(int code);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 TChartStatistics TChartStatistics::compute(const std::vector<Sample>& samples, int n, int rangeMinimum,
                                            int rangeMaximum)
@@ -22,8 +23,9 @@ TChartStatistics TChartStatistics::compute(const std::vector<Sample>& samples, i
         sum += sample.value;
     }
     if (n >= 2 && n <= 1023 && samples[0].valid && samples[std::size_t(n - 1)].valid) {
-        s.firstDifference = samples[0].value - samples[std::size_t(n - 1)].value;
-        s.lastDifference = -s.firstDifference;
+        const double difference = double(samples[0].value) - samples[std::size_t(n - 1)].value;
+        s.firstDifference = saturated(difference);
+        s.lastDifference = saturated(-difference);
     }
     if (s.count == 0)
         return s;  // average, span and the rest stay 0
@@ -41,6 +43,11 @@ TChartStatistics TChartStatistics::compute(const std::vector<Sample>& samples, i
         if (s.average != 0)
             s.variation = std::min(65535.0, s.standardDeviation * 10000.0 / std::abs(double(s.average)));
     }
-    s.span = s.maximum - s.minimum;
+    s.span = saturated(double(s.maximum) - s.minimum);
     return s;
+}
+
+int TChartStatistics::saturated(double value)
+{
+    return int(std::clamp(value, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }

@@ -28,4 +28,7 @@ public:
 
     // A 16-bit register value: negative values as their two's complement low 16 bits.
     static int asRegister(int value) { return value < 0 ? value & 0xFFFF : value; }
+    // A wider result held to the int range: samples may be any 32-bit value another object
+    // hands over, so their differences need not fit.
+    static int saturated(double value);
 };

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 namespace {
@@ -59,7 +60,7 @@ int intervalDirective(std::string_view script, int current)
         if (c < '0' || c > '9')
             return 1000;
         value = value * 10 + (c - '0');
-        if (value > 65535)
+        if (value > TLineChart::maxIntervalTenths)
             return 1000;
     }
     return int(value) * 100;
@@ -283,7 +284,7 @@ void TLineChart::registerPolling(int channel, IDatabaseServer* server)
     if (channel < 0 || channel > 7 || channel != this->channel() || !server || fields_.address < 0)
         return;
     const int step = registerStep(server);
-    const int count = logging_ ? 1 : fields_.samples;
+    const int count = logging_ ? 1 : addressedSamples(step);
     for (int i = 0; i < count; ++i)
         server->pollAddIntegerVariable(fields_.area, fields_.datablock, fields_.address + i * step,
                                        deviceIdOverride());
@@ -307,7 +308,7 @@ void TLineChart::scriptCycle(int channel, IDatabaseServer* server, int pageMode)
     if (fields_.address >= 0) {
         const int step = registerStep(server);
         bool changed = false;
-        for (int i = 0; i < fields_.samples; ++i) {
+        for (int i = 0; i < addressedSamples(step); ++i) {
             TChartStatistics::Sample& sample = samples_[std::size_t(i)];
             const int address = fields_.address + i * step;
             CHAR valid = 0;
@@ -330,6 +331,13 @@ void TLineChart::scriptCycle(int channel, IDatabaseServer* server, int pageMode)
         }
     }
     runScript(pageMode);
+}
+
+int TLineChart::addressedSamples(int step) const
+{
+    // A stored first address near the top of the number range has fewer registers after it.
+    const std::int64_t room = (std::int64_t(std::numeric_limits<int>::max()) - fields_.address) / step + 1;
+    return int(std::min<std::int64_t>(fields_.samples, room));
 }
 
 void TLineChart::loggingStep(IDatabaseServer* server, int pageMode)
@@ -369,7 +377,7 @@ void TLineChart::computeStatistics()
         {offsetMinimum, reg(kept_.minimum)},
         {offsetMaximum, reg(kept_.maximum)},
         {offsetAverage, reg(kept_.average)},
-        {offsetDeviation, int(kept_.standardDeviation)},
+        {offsetDeviation, TChartStatistics::saturated(kept_.standardDeviation)},
         {offsetVariation, int(kept_.variation)},
         {offsetSpan, kept_.span},
         {offsetCount, kept_.count},
@@ -377,7 +385,7 @@ void TLineChart::computeStatistics()
         {offsetLastDifference, kept_.lastDifference},
     };
     for (const auto& [offset, value] : writes)
-        writeRegister(value, PLC_AREA_LOCAL, 0, base + offset);
+        writeRegister(value, PLC_AREA_LOCAL, 0, base + offset, WriteReport::silent);
 }
 
 void TLineChart::clearSamples()
@@ -405,8 +413,9 @@ int TLineChart::writeValueFromObject(int k, int value)
 {
     switch (k) {
     case registerInterval:
+        // In tenths of a second, as the directive gives it, and no longer than the directive can.
         if (value > 0) {
-            interval_ = value * 100;
+            interval_ = std::min(value, maxIntervalTenths) * 100;
             timeLeft_ = std::min(timeLeft_, interval_);
         }
         return 1;
@@ -536,13 +545,29 @@ void TLineChart::paintObject(QPainter& painter)
     painter.drawLine(axisX, 0, axisX, b);
     painter.drawLine(0, b - 1, r, b - 1);
 
+    // A sample that is missing leaves a gap: drawn as a value it would look like the PLC's.
     const bool designer = pageMode() == TPanelPage::DesignerMode;
-    QPolygon curve(n);
+    const QPen pen(TColor::toQColor(fields_.lineColour), std::max(0, fields_.lineWidth));
+    QPen dot = pen;
+    dot.setCapStyle(Qt::RoundCap);
+    QPolygon run;
+    const auto drawRun = [&] {
+        // A sample between two gaps is a dot of the line's width.
+        painter.setPen(run.size() == 1 ? dot : pen);
+        if (run.size() == 1)
+            painter.drawPoint(run[0]);
+        else if (run.size() > 1)
+            painter.drawPolyline(run);
+        run.clear();
+    };
     for (int i = 0; i < n; ++i) {
         const TChartStatistics::Sample& sample = samples_[std::size_t(i)];
-        const std::int64_t v = designer ? preview_[std::size_t(i)] : sample.valid ? sample.value : 0;
-        curve[i] = QPoint(xOfSample(i, r), yOfValue(v, h));
+        if (!designer && !sample.valid) {
+            drawRun();
+            continue;
+        }
+        const std::int64_t v = designer ? preview_[std::size_t(i)] : sample.value;
+        run << QPoint(xOfSample(i, r), yOfValue(v, h));
     }
-    painter.setPen(QPen(TColor::toQColor(fields_.lineColour), std::max(0, fields_.lineWidth)));
-    painter.drawPolyline(curve);
+    drawRun();
 }

@@ -24,6 +24,8 @@ public:
     static constexpr int registerInterval = 1024;
     static constexpr int registerRunning = 1026;
     static constexpr int registerClear = 1027;
+    // The longest logging interval, in tenths of a second.
+    static constexpr int maxIntervalTenths = 65535;
     // Statistics registers, relative to the local base address.
     enum StatisticsOffset {
         offsetCount = 0,
@@ -88,6 +90,8 @@ private:
     void setUp();
     void computePreview();
     int registerStep(IDatabaseServer* server);
+    // The samples of array mode whose register address exists.
+    int addressedSamples(int step) const;
     int readSample(IDatabaseServer* server, int address);
     void loggingStep(IDatabaseServer* server, int pageMode);
     void computeStatistics();

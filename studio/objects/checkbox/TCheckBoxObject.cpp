@@ -150,10 +150,6 @@ void TCheckBoxObject::clickAction()
     }
     // The raw bit, not the shown state: an inverted box writes the same as a plain one.
     const TButtonControlFields& f = controlFields();
-    BYTE result = 0;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    server->writeBoolean(f.area, f.datablock, bitAddress_, lastRead_ ? 0 : 1, deviceIdOverride(), &result);
-    QApplication::restoreOverrideCursor();
-    if (!result)
-        showWriteError(server);
+    writeVariable(TVariableWriter::Kind::boolean, f.area, f.datablock, bitAddress_, lastRead_ ? 0 : 1,
+                  WriteReport::operatorAction);
 }

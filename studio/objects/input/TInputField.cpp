@@ -11,7 +11,6 @@
 #include "studio/objects/TInsertRegistry.h"
 #include "studio/objects/TValueFormat.h"
 #include "studio/objects/TVariableFlags.h"
-#include "studio/objects/TWaitCursor.h"
 #include "studio/objects/input/TEditWndDlg.h"
 #include "studio/objects/input/TInputSnapshot.h"
 #include "studio/objects/input/TInputValueDlg.h"
@@ -30,7 +29,6 @@
 
 namespace {
 
-enum WriteKind { write16Bit, write32Bit, writeSingle };
 
 void describe(const TPanelObject& object, TKindRegistry::Fields& out)
 {
@@ -387,85 +385,35 @@ bool TInputField::entryAllowed() const
     }
 }
 
-TInputField::Entry TInputField::write(int bits, int kind)
+TValueFormat::Entry TInputField::checkEntry(const QString& typed) const
 {
-    IDatabaseServer* server = serverOfMyChannel();
-    if (!server)
-        return Entry::written;
-    const TInputFields& f = fields_;
-    BYTE result = 0;
-    {
-        TWaitCursor wait;
-        if (kind == write16Bit)
-            server->writeInt16(f.area, f.datablock, f.reg, bits & 0xFFFF, deviceIdOverride(), &result);
-        else if (kind == write32Bit)
-            server->writeInt32(f.area, f.datablock, f.reg, bits, deviceIdOverride(), &result);
-        else
-            server->writeFloat(f.area, f.datablock, f.reg, std::bit_cast<float>(bits), deviceIdOverride(),
-                               &result);
-    }
-    return result ? Entry::written : Entry::failed;
+    if (!entryAllowed())
+        return {false, 0, false, QStringLiteral("The value of this object cannot be changed.")};
+    // A PHYS value is one register, also in a double register.
+    const int entryWidth = fields_.format == TValueFormat::phys ? 16 : width();
+    return TValueFormat::entry(typed.left(80), fields_.format, entryWidth, fields_.number, phys_.get(), {},
+                               nullptr);
 }
 
-TInputField::Entry TInputField::enterValue(const QString& typedText)
+void TInputField::writeEntry(const TValueFormat::Entry& entry)
 {
-    const QString typed = typedText.left(80);
+    if (!entry.accepted)
+        return;
     const TInputFields& f = fields_;
-    const bool wide = f.doubleRegister;
-    TInteraction& interaction = TInteraction::current();
-    switch (f.format) {
-    case TValueFormat::floatingPoint:
-        if (wide) {
-            const auto parsed = TValueFormat::parse(typed, f.format, 32, f.number, nullptr, {}, nullptr);
-            if (parsed.status != TValueFormat::Parsed::valid)
-                return Entry::refused;
-            return write(parsed.value, writeSingle);
-        }
-        break;
-    case TValueFormat::unsignedFixed:
-    case TValueFormat::signedFixed: {
-        // A text that is not a number or a precision out of 0 to 6 is refused silently;
-        // a 16-bit value out of range with a beep.
-        const auto parsed = TValueFormat::parse(typed, f.format, 32, f.number, nullptr, {}, nullptr);
-        if (parsed.status == TValueFormat::Parsed::invalid)
-            return Entry::refused;
-        if (parsed.status == TValueFormat::Parsed::outOfRange) {
-            interaction.beep();
-            return Entry::refused;
-        }
-        if (wide)
-            return write(parsed.value, write32Bit);
-        const bool isSigned = f.format == TValueFormat::signedFixed;
-        if (parsed.value < (isSigned ? -32768 : 0) || parsed.value > (isSigned ? 32767 : 65535)) {
-            interaction.beep();
-            return Entry::refused;
-        }
-        return write(parsed.value, write16Bit);
-    }
-    case TValueFormat::phys: {
-        std::int32_t raw = 0;
-        if (!(phys_ ? *phys_ : TPhysScaling()).parse(typed, raw))
-            return Entry::refused;
-        return write(raw, write16Bit);
-    }
-    default:
-        break;
-    }
-    const auto parsed =
-        TValueFormat::parse(typed, TValueFormat::signedInteger, 32, f.number, nullptr, {}, nullptr);
-    if (parsed.status != TValueFormat::Parsed::valid) {
-        interaction.beep();
-        return Entry::refused;
-    }
-    return write(parsed.value, wide ? write32Bit : write16Bit);
+    using Kind = TVariableWriter::Kind;
+    // A PHYS value is one register, also in a double register.
+    const Kind kind = entry.isFloat                                          ? Kind::floating
+                      : f.doubleRegister && f.format != TValueFormat::phys ? Kind::int32
+                                                                           : Kind::int16;
+    writeVariable(kind, f.area, f.datablock, f.reg, kind == Kind::int16 ? entry.value & 0xFFFF : entry.value,
+                  WriteReport::operatorAction);
 }
 
 void TInputField::runChangeValueDialog()
 {
     TInputValueDlg dlg(*this, parentWidget());
-    dlg.exec();
-    if (dlg.entry() == Entry::failed)
-        showWriteError(serverOfMyChannel());
+    if (dlg.exec() == QDialog::Accepted)
+        writeEntry(dlg.entry());
 }
 
 // --- messages, mouse and painting

@@ -8,6 +8,7 @@
 // lParam; GetTextColor answers the colour word, SetTextColor takes it in wParam.
 #include "studio/objects/TPanelObject.h"
 #include "studio/objects/TPhysScaling.h"
+#include "studio/objects/TValueFormat.h"
 #include "studio/objects/input/TInputFields.h"
 
 #include <QString>
@@ -67,10 +68,10 @@ public:
     QString typeLine() const;
     QString entryText() const;
     bool entryAllowed() const;
-    // What a typed value did: refused (the dialog stays open), or written, well or not. The
-    // dialog closes on either write; a failed one shows the server's error afterwards.
-    enum class Entry { refused, written, failed };
-    Entry enterValue(const QString& typed);
+    // A typed entry as it would be written, or why it is refused.
+    TValueFormat::Entry checkEntry(const QString& typed) const;
+    // Writes an accepted entry to the register (run time); a failure is told when it comes.
+    void writeEntry(const TValueFormat::Entry& entry);
     // The change-value dialog as a click in test run opens it.
     void runChangeValueDialog();
 
@@ -99,7 +100,6 @@ private:
     void setUp();
     void layoutBox();
     void showText(const QString& text);
-    Entry write(int bits, int kind);
 
     TInputFields fields_;
     std::unique_ptr<TPhysScaling> phys_;

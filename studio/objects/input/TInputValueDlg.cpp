@@ -1,5 +1,7 @@
 #include "studio/objects/input/TInputValueDlg.h"
 
+#include "studio/objects/TEntryCheck.h"
+
 #include "ui_inputValueDlg.h"
 
 TInputValueDlg::TInputValueDlg(TInputField& input, QWidget* parent)
@@ -24,7 +26,9 @@ void TInputValueDlg::accept()
     // Enter reaches here through the default button even while OK is disabled.
     if (!ui_->okButton->isEnabled())
         return;
-    entry_ = input_.enterValue(ui_->valueEdit->text());
-    if (entry_ != TInputField::Entry::refused)
-        QDialog::accept();
+    const TValueFormat::Entry entry = input_.checkEntry(ui_->valueEdit->text());
+    if (!TEntryCheck::passes(*this, *ui_->valueEdit, entry))
+        return;
+    entry_ = entry;
+    QDialog::accept();
 }

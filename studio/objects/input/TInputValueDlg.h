@@ -1,6 +1,7 @@
 #pragma once
 // The "Change value" dialog of an Input field: designation, type and comment lines, an entry
-// that starts with the value shown, and OK that writes what was typed.
+// that starts with the value shown, and OK that takes what was typed or says what the field
+// takes and stays open with the text selected.
 #include "studio/objects/input/TInputField.h"
 
 #include <QDialog>
@@ -18,8 +19,8 @@ public:
     ~TInputValueDlg() override;
 
     Ui::inputValueDlg& ui() { return *ui_; }
-    // What OK did with the typed value; refused until a write happened.
-    TInputField::Entry entry() const { return entry_; }
+    // What OK accepted.
+    const TValueFormat::Entry& entry() const { return entry_; }
 
 public slots:
     void accept() override;
@@ -27,5 +28,5 @@ public slots:
 private:
     TInputField& input_;
     std::unique_ptr<Ui::inputValueDlg> ui_;
-    TInputField::Entry entry_ = TInputField::Entry::refused;
+    TValueFormat::Entry entry_;
 };

@@ -29,6 +29,9 @@ constexpr std::uint32_t exStyleTransparent = 0x00000020;
 const QColor stateColours[5] = {QColor(127, 127, 127), QColor(255, 255, 0), QColor(0, 255, 0),
                                 QColor(255, 0, 0), QColor(0, 0, 255)};
 
+// The hatch over a lamp whose variable has no valid value.
+const QColor notValidHatch(32, 32, 32);
+
 // The condition rows in the order each priority tests them, with the state each one gives.
 constexpr std::pair<TLedObject::Row, int> testOrder[4] = {{TLedObject::Blue, TLedObject::BlueState},
                                                           {TLedObject::Red, TLedObject::RedState},
@@ -344,10 +347,26 @@ void TLedObject::registerPolling(int channel, IDatabaseServer* server)
     }
 }
 
+bool TLedObject::hasValidBits(IDatabaseServer* server)
+{
+    for (std::uint16_t bit : fields_.bits) {
+        bool valid = false;
+        if (bit != unused && (readBit(server, bit, &valid), !valid))
+            return false;
+    }
+    return true;
+}
+
 void TLedObject::scriptCycle(int channel, IDatabaseServer* server, int pageMode)
 {
     if (channel != this->channel())
         return;
+    // A colour kept from before the link was lost would look like the PLC's.
+    const bool notValid = pageMode == TPanelPage::TestRunMode && !hasValidBits(server);
+    if (notValid != notValid_) {
+        notValid_ = notValid;
+        update();
+    }
     if (pageMode == 0 || pageMode == 2)
         keptState_ = evaluate(server);
     int next = keptState_;
@@ -364,7 +383,9 @@ void TLedObject::scriptCycle(int channel, IDatabaseServer* server, int pageMode)
 void TLedObject::resetDisplay()
 {
     show();
+    notValid_ = false;
     setState(Off);
+    update();
 }
 
 int TLedObject::scriptPropertyRead(int code)
@@ -450,10 +471,17 @@ QRegion TLedObject::clipOutline(int sizeType)
 
 void TLedObject::paintObject(QPainter& painter)
 {
-    const QColor colour = stateColours[std::clamp(state_, 0, 4)];
+    // Without a valid value every colour gives way to one look: the dark lamp, hatched. The
+    // lamp test still lights it, as it tests the lamp.
+    const bool notValid = notValid_ && !lampTest_;
+    const int shown = notValid ? Off : std::clamp(state_, 0, 4);
+    const QColor colour = stateColours[shown];
+    const QBrush hatch(notValidHatch, Qt::BDiagPattern);
     const QRect client = rect();
     if (fields_.rectangle) {
         painter.fillRect(client.adjusted(1, 1, -1, -1), colour);
+        if (notValid)
+            painter.fillRect(client.adjusted(1, 1, -1, -1), hatch);
         painter.setPen(QPen(Qt::black, 0));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(client.adjusted(0, 0, -1, -1));
@@ -464,12 +492,22 @@ void TLedObject::paintObject(QPainter& painter)
         painter.setPen(QPen(Qt::black, 0));
         painter.setBrush(colour);
         painter.drawEllipse(client.adjusted(0, 0, -1, -1));
+        if (notValid) {
+            painter.setBrush(hatch);
+            painter.drawEllipse(client.adjusted(0, 0, -1, -1));
+        }
         return;
     }
     painter.save();
     if (fields_.circularClip)
         painter.setClipRegion(clipOutline(fields_.sizeType));
-    painter.drawImage(QPoint(0, 0), lamp(state_, fields_.sizeType == 2));
+    painter.drawImage(QPoint(0, 0), lamp(shown, fields_.sizeType == 2));
+    if (notValid) {
+        const int size = fields_.sizeType == 2 ? 16 : 12;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(hatch);
+        painter.drawEllipse(QRect(0, 0, size, size));
+    }
     painter.restore();
 }
 

@@ -59,6 +59,8 @@ public:
     bool flashPhaseOff() const { return flashPhaseOff_; }
     bool lampTest() const { return lampTest_; }
     bool dialogOpen() const { return dialogOpen_; }
+    // In test run: a used bit of the variable has no valid value (or there is no server).
+    bool isNotValid() const { return notValid_; }
 
     // The state the conditions give with the server (unchanged when none applies).
     int evaluate(IDatabaseServer* server);
@@ -95,6 +97,8 @@ private:
     void setUpWindow();
     void fitToSizeType();
     bool usesVariable() const;
+    // Every used bit has a valid value.
+    bool hasValidBits(IDatabaseServer* server);
     void showState(int state);
 
     Fields fields_;
@@ -105,4 +109,5 @@ private:
     bool flashPhaseOff_ = false;
     bool lampTest_ = false;
     bool dialogOpen_ = false;
+    bool notValid_ = false;
 };

@@ -1,5 +1,6 @@
 #include "studio/objects/numeric/TChangeValueDlg.h"
 
+#include "studio/objects/TEntryCheck.h"
 #include "studio/objects/numeric/TNumericVariable.h"
 
 #include "ui_changeValueDlg.h"
@@ -30,9 +31,13 @@ QString TChangeValueDlg::enteredText() const
 void TChangeValueDlg::accept()
 {
     // Enter reaches here even while OK is greyed.
-    if (!ui_->okButton->isEnabled() || !object_.enterValue(enteredText())) {
+    if (!ui_->okButton->isEnabled()) {
         ui_->valueEdit->setFocus();
         return;
     }
+    const TValueFormat::Entry entry = object_.checkEntry(enteredText());
+    if (!TEntryCheck::passes(*this, *ui_->valueEdit, entry))
+        return;
+    entry_ = entry;
     QDialog::accept();
 }

@@ -1,6 +1,9 @@
 #pragma once
 // "Change value" dialog of a Numeric variable at run time: what the variable is, and an entry
-// for its new value. OK refuses an entry the variable cannot take; the caller writes it.
+// for its new value. OK refuses an entry the variable cannot take, saying what it takes, and
+// stays open with the text selected; the caller writes an accepted one.
+#include "studio/objects/TValueFormat.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -17,6 +20,8 @@ public:
     ~TChangeValueDlg() override;
 
     QString enteredText() const;
+    // What OK accepted.
+    const TValueFormat::Entry& entry() const { return entry_; }
     Ui::changeValueDlg& ui() { return *ui_; }
 
 public slots:
@@ -25,4 +30,5 @@ public slots:
 private:
     TNumericVariable& object_;
     std::unique_ptr<Ui::changeValueDlg> ui_;
+    TValueFormat::Entry entry_;
 };

@@ -15,11 +15,9 @@
 #include "studio/objects/numeric/TWatchDlg.h"
 #include "studio/script/TScriptSymbol.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 
 #include <array>
-#include <bit>
 
 namespace {
 
@@ -49,12 +47,6 @@ void describe(const TPanelObject& object, TKindRegistry::Fields& out)
     out.emplace_back("text file", TPageDump::quote(f.textFile));
     out.emplace_back("default text", TPageDump::quote(f.defaultText));
 }
-
-// Scoped wait cursor around one server call.
-struct TBusy {
-    TBusy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusy() { QApplication::restoreOverrideCursor(); }
-};
 
 bool heightOnlyFormat(int format)
 {
@@ -463,15 +455,11 @@ int TNumericVariable::scriptPropertyWrite(int code, int value)
 {
     if (code != keyword_intValue)
         return TTextObject::scriptPropertyWrite(code, value);
-    if (numeric_.area == PLC_AREA_LOCAL)
-        if (IDatabaseServer* server = serverOfMyChannel()) {
-            BYTE result = 0;
-            TBusy busy;
-            if (numeric_.use32Bit)
-                server->writeInt32(numeric_.area, numeric_.datablock, numeric_.address, value, deviceIdOverride(), &result);
-            else
-                server->writeInt16(numeric_.area, numeric_.datablock, numeric_.address, value, deviceIdOverride(), &result);
-        }
+    if (numeric_.area == PLC_AREA_LOCAL) {
+        // Scripts keep their integer arithmetic: the value goes as the script computed it.
+        writeVariable(numeric_.use32Bit ? TVariableWriter::Kind::int32 : TVariableWriter::Kind::int16, numeric_.area,
+                      numeric_.datablock, numeric_.address, value, WriteReport::script);
+    }
     return 1;
 }
 
@@ -491,15 +479,7 @@ QString TNumericVariable::designationLine() const
         return QString::asprintf("Const %d", int(f.address));
     if (f.area == PLC_AREA_OBJECTS)
         return QString::asprintf("Objects.Id(%d)", f.datablock) + QString::asprintf(".R%d", int(f.address));
-    QString line = QString::asprintf("Channel%i.", channel());
-    if (IDatabaseServer* server = serverOfMyChannel()) {
-        std::array<CHAR, 257> buffer{};
-        server->getVariableDesignation(f.area, f.datablock, valueWidth(), f.address, deviceIdOverride(),
-                                       buffer.data(), 256);
-        buffer.back() = 0;
-        line += QString::fromLatin1(buffer.data());
-    }
-    return line;
+    return variableDesignation(f.area, f.datablock, valueWidth(), f.address);
 }
 
 QString TNumericVariable::typeLine() const
@@ -552,76 +532,36 @@ bool TNumericVariable::canChangeValue() const
            numeric_.format != TValueFormat::unixTime && numeric_.format != TValueFormat::stringReversed;
 }
 
-bool TNumericVariable::enterValue(const QString& typed)
+TValueFormat::Entry TNumericVariable::checkEntry(const QString& typed) const
 {
     if (!canChangeValue())
-        return false;
-    const int width = valueWidth();
-    const std::uint16_t format = numeric_.format;
-    const TValueFormat::Parsed parsed = TValueFormat::parse(typed, format, width, numeric_.number, phys_.get(),
-                                                            latin1(numeric_.textFile), valueTexts());
-    TInteraction& ui = TInteraction::current();
-    if (parsed.status == TValueFormat::Parsed::outOfRange) {
-        ui.messageBox(this, QStringLiteral("Value too low or too high"), QString::fromLatin1(TInteraction::programName),
-                      MB_OK | MB_ICONSTOP);
-        return false;
-    }
-    const bool fixed = format == TValueFormat::unsignedFixed || format == TValueFormat::signedFixed;
-    const bool integer = format == TValueFormat::unsignedInteger || format == TValueFormat::signedInteger ||
-                         (format == TValueFormat::floatingPoint && width != 32);
-    if (parsed.status != TValueFormat::Parsed::valid) {
-        if (fixed || integer)
-            ui.beep();
-        return false;
-    }
-    const bool byteLimited = format == TValueFormat::asciiHighFirst || format == TValueFormat::asciiLowFirst ||
-                             format == TValueFormat::hexadecimal || format == TValueFormat::text;
-    if (byteLimited && width == 8 && (parsed.value < 0 || parsed.value > 255)) {
-        ui.beep();
-        return false;
-    }
-    return true;
+        return {false, 0, false, QStringLiteral("The value of this object cannot be changed.")};
+    return TValueFormat::entry(typed, numeric_.format, valueWidth(), numeric_.number, phys_.get(),
+                               latin1(numeric_.textFile), valueTexts());
 }
 
-int TNumericVariable::writeValue(std::int32_t value, bool isFloat)
+void TNumericVariable::writeEntry(const TValueFormat::Entry& entry)
 {
     const TNumericFields& f = numeric_;
+    if (!entry.accepted)
+        return;
     if (f.area == PLC_AREA_OBJECTS && !f.use32Bit && !byteOverride()) {
-        if (writeRegister(value, f.area, f.datablock, f.address))
-            return 1;
-        TInteraction::current().beep();
-        return -1;
+        if (!writeRegister(entry.value, f.area, f.datablock, f.address))
+            TInteraction::current().beep();
+        return;
     }
-    IDatabaseServer* server = serverOfMyChannel();
-    if (!server)
-        return -1;  // channel not running: nothing to write to
-    BYTE result = 0;
-    {
-        TBusy busy;
-        if (f.use32Bit && isFloat)
-            server->writeFloat(f.area, f.datablock, f.address, std::bit_cast<float>(value), deviceIdOverride(), &result);
-        else if (f.use32Bit)
-            server->writeInt32(f.area, f.datablock, f.address, value, deviceIdOverride(), &result);
-        else if (byteOverride())
-            server->writeByte(f.area, f.datablock, f.address, value & 0xFF, &result);
-        else
-            server->writeInt16(f.area, f.datablock, f.address, value & 0xFFFF, deviceIdOverride(), &result);
-    }
-    if (result)
-        return 1;
-    showWriteError(server);
-    return 0;
+    using Kind = TVariableWriter::Kind;
+    const Kind kind = f.use32Bit ? (entry.isFloat ? Kind::floating : Kind::int32) : byteOverride() ? Kind::byte : Kind::int16;
+    const std::int32_t value = kind == Kind::byte ? entry.value & 0xFF : kind == Kind::int16 ? entry.value & 0xFFFF : entry.value;
+    // Without a server for the channel there is nothing to write to.
+    writeVariable(kind, f.area, f.datablock, f.address, value, WriteReport::operatorAction);
 }
 
 void TNumericVariable::showChangeValueDialog()
 {
     TChangeValueDlg dlg(*this, window());
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    const TValueFormat::Parsed parsed =
-        TValueFormat::parse(dlg.enteredText(), numeric_.format, valueWidth(), numeric_.number, phys_.get(),
-                            latin1(numeric_.textFile), valueTexts());
-    writeValue(parsed.value, parsed.isFloat);
+    if (dlg.exec() == QDialog::Accepted)
+        writeEntry(dlg.entry());
 }
 
 // --- messages and mouse

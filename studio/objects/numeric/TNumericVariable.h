@@ -61,9 +61,10 @@ public:
     QString editText() const;
     // OK is offered: change allowed, not Const, a format that can be entered.
     bool canChangeValue() const;
-    // Parses a typed entry and writes it. Returns false when the entry is refused (the dialog
-    // stays open; the beep or message has been given); true when it was written or tried.
-    bool enterValue(const QString& typed);
+    // A typed entry as it would be written, or why it is refused.
+    TValueFormat::Entry checkEntry(const QString& typed) const;
+    // Writes an accepted entry to the variable (run time); a failure is told when it comes.
+    void writeEntry(const TValueFormat::Entry& entry);
     // Opens the change-value dialog (run time).
     void showChangeValueDialog();
 
@@ -100,8 +101,6 @@ private:
     void showText(const std::string& text);
     TValueFormat::Value valueInputs(std::int32_t raw, bool online) const;
     TValueTextCache* valueTexts() const;
-    // 1 written, 0 refused by the server (its error shown), -1 not possible here (beeped).
-    int writeValue(std::int32_t value, bool isFloat);
 
     TNumericFields numeric_;
     std::unique_ptr<TPhysScaling> phys_;

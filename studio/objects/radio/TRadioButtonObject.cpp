@@ -154,8 +154,8 @@ void TRadioButtonObject::clickAction()
         TInteraction::current().beep();
         return;
     }
-    const int done = byteType ? writeByte(extra_.value, f.area, f.datablock, extra_.address)
-                              : writeRegister(extra_.value, f.area, f.datablock, extra_.address);
-    if (!done && f.area != PLC_AREA_OBJECTS)
-        showWriteError(server);
+    if (byteType)
+        writeByte(extra_.value, f.area, f.datablock, extra_.address);
+    else
+        writeRegister(extra_.value, f.area, f.datablock, extra_.address);
 }

@@ -7,6 +7,7 @@
 #include "studio/document/TPanelStream.h"
 #include "studio/document/TWindowMessage.h"
 #include "studio/objects/TInsertRegistry.h"
+#include "studio/objects/TValueFormat.h"
 #include "studio/objects/TVariableFlags.h"
 #include "studio/objects/slider/TSliderBarWndDlg.h"
 #include "studio/objects/slider/TSliderSnapshot.h"
@@ -231,11 +232,18 @@ void TSliderObject::scriptCycle(int channel, IDatabaseServer* server, int pageMo
     runScript(pageMode);
 }
 
-int TSliderObject::write(int pos)
+bool TSliderObject::fitsVariable(int pos) const
+{
+    return TValueFormat::fitsInteger(pos, fields_.format == 1 ? TValueFormat::signedInteger
+                                                             : TValueFormat::unsignedInteger,
+                                     byteOverride() ? 8 : 16);
+}
+
+bool TSliderObject::write(int pos, WriteReport report, WriteDone done)
 {
     if (byteOverride())
-        return writeByte(pos & 0xFF, fields_.area, fields_.datablock, fields_.address);
-    return writeRegister(pos, fields_.area, fields_.datablock, fields_.address);
+        return writeByte(pos & 0xFF, fields_.area, fields_.datablock, fields_.address, report, std::move(done));
+    return writeRegister(pos, fields_.area, fields_.datablock, fields_.address, report, std::move(done));
 }
 
 void TSliderObject::thumbMoving()
@@ -252,10 +260,15 @@ void TSliderObject::thumbMoving()
     const int d = fields_.deadZone;
     if (d != 0 && -d < pos && pos < d)
         pos = 0;
-    if (fields_.area == PLC_AREA_LOCAL || fields_.area == PLC_AREA_SYSTEM || fields_.updateImmediately) {
-        // Writes while dragging are silent; a failed one leaves the last value as it was.
-        if (write(pos) && !byteOverride())
-            lastValue_ = pos;
+    if ((fields_.area == PLC_AREA_LOCAL || fields_.area == PLC_AREA_SYSTEM || fields_.updateImmediately) &&
+        fitsVariable(pos)) {
+        // Writes while dragging are silent, and only the newest position waits for the PLC; a
+        // failed one leaves the last value as it was.
+        const bool keep = !byteOverride();
+        write(pos, WriteReport::silent, [this, pos, keep](TVariableWriter::Status status) {
+            if (status == TVariableWriter::Status::written && keep)
+                lastValue_ = pos;
+        });
     }
     dragging_ = true;
 }
@@ -265,9 +278,9 @@ void TSliderObject::dragEnded()
     if (pageMode() != TPanelPage::TestRunMode)
         return;
     int pos = trackbar_->sliderPosition();
+    dragging_ = false;
     if (fields_.area == PLC_AREA_CONST) {
         snapBack_ = true;
-        dragging_ = false;
         return;
     }
     if (fields_.returnToZero) {
@@ -278,12 +291,31 @@ void TSliderObject::dragEnded()
             pollsAtRelease_ = std::uint16_t(completedPolls(server));
         }
     }
-    if (!write(pos)) {
-        TInteraction::current().beep();
-        // The PLC kept its value: the thumb goes back to it rather than showing the refused one.
+    // Whatever is not written, the thumb goes back to the value the PLC holds rather than
+    // showing a position the PLC never took.
+    const int width = byteOverride() ? 8 : 16;
+    if (!fitsVariable(pos)) {
+        snapBack_ = true;
+        const QString variable = variableDesignation(fields_.area, fields_.datablock, width, fields_.address);
+        const QString takes = TValueFormat::acceptedText(
+            fields_.format == 1 ? TValueFormat::signedInteger : TValueFormat::unsignedInteger, width, {}, nullptr, {});
+        TInteraction::current().messageBox(
+            this,
+            QStringLiteral("'%1' cannot write %2 to %3, which takes %4.")
+                .arg(QString::fromLatin1(name().c_str()), QString::number(pos), variable, takes),
+            QString::fromLatin1(TInteraction::programName), MB_OK | MB_ICONSTOP);
+        return;
+    }
+    const bool handed = write(pos, WriteReport::operatorAction, [this](TVariableWriter::Status status) {
+        if (status == TVariableWriter::Status::failed)
+            snapBack_ = true;
+    });
+    // Another object refuses at once, with nothing to tell but a beep.
+    if (!handed) {
+        if (fields_.area == PLC_AREA_OBJECTS && !byteOverride())
+            TInteraction::current().beep();
         snapBack_ = true;
     }
-    dragging_ = false;
 }
 
 int TSliderObject::scriptPropertyRead(int code)

@@ -63,7 +63,10 @@ private:
     explicit TSliderObject(TPanelPage* page);
     void setUp();
     void followMode();
-    int write(int pos);
+    // The position fits the variable's format (unsigned or signed, 8 or 16 bits).
+    bool fitsVariable(int pos) const;
+    // 1 when handed to the writer or written to another object; 0 otherwise.
+    bool write(int pos, WriteReport report, WriteDone done);
     int completedPolls(IDatabaseServer* server);
 
     TSliderFields fields_;

@@ -206,10 +206,19 @@ TEST_F(ButtonActions, RefusedWriteShowsTheServerTextAndWordActionsWaitForAValidR
     TButtonFields f = fieldsFor(WriteByte, holding);
     f.reg = 5;
     f.value = 7;
-    click(t.button(f));
+    TButtonObject* writer = t.button(f);
+    click(writer);
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return !writer->isWritePending();
+    }));
     auto messages = scripted.messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("A byte variable can not be written"))) << messages[0].text.toStdString();
+    // The object, its variable, then the server's reason.
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("'button' could not write Channel0.")))
+        << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral(":\r\nA byte variable can not be written")))
+        << messages[0].text.toStdString();
     EXPECT_EQ(messages[0].style & 0xF0u, unsigned(MB_ICONSTOP));
     // A Word OR whose register was never polled writes nothing and says nothing.
     scripted.clear();

@@ -192,9 +192,15 @@ TEST(ValueFormatRender, CommaLocale)
     f.floatKind = TNumberFormat::number;
     f.precision = 1;
     EXPECT_EQ(TValueFormat::floatText(1234567.0f, f), "1.234.567,0");
-    auto p = TValueFormat::parse("1,5", V::floatingPoint, 32, f, nullptr, {}, nullptr);
-    ASSERT_EQ(p.status, TValueFormat::Parsed::valid);
+    auto p = TValueFormat::entry("1,5", V::floatingPoint, 32, f, nullptr, {}, nullptr);
+    ASSERT_TRUE(p.accepted);
     EXPECT_EQ(std::bit_cast<float>(p.value), 1.5f);
+    // Another locale's decimal point is refused, not read as something else.
+    EXPECT_FALSE(TValueFormat::entry("1.5", V::floatingPoint, 32, f, nullptr, {}, nullptr).accepted);
+    TNumberFormat two;
+    two.precision = 2;
+    EXPECT_TRUE(TValueFormat::entry("655.36", V::unsignedFixed, 16, two, nullptr, {}, nullptr)
+                    .refusal.contains("from 0,00 to 655,35"));
 }
 
 TEST(ValueFormatEditText, DiffersFromRender)
@@ -242,90 +248,152 @@ TEST(ValueFormatName, Texts)
     EXPECT_EQ(TValueFormat::formatName(V::unixTime, 32, {}, 0), "Unix time");
 }
 
-struct ParseCase {
+struct EntryCase {
     const char* text;
     std::uint16_t format;
     int width;
     std::int32_t precision;
-    TValueFormat::Parsed::Status status;
-    std::int32_t value;
+    std::int32_t value;       // what is written when accepted
+    const char* refusedWith;  // a part of the refusal; nullptr when accepted
 };
 
-TEST(ValueFormatParse, TypedTexts)
+constexpr std::int32_t precisionNotSet = -1;
+
+TEST(ValueFormatEntry, TypedTextsAreWrittenOrRefusedNamingTheRange)
 {
-    using P = TValueFormat::Parsed;
-    const ParseCase cases[] = {
-        {"0x0x1F", V::hexadecimal, 16, -1, P::valid, 31},
-        {"ffff", V::hexadecimal, 16, -1, P::valid, 0xFFFF},
-        {"FFFFFFFF", V::hexadecimal, 32, -1, P::valid, -1},
-        {"100000000", V::hexadecimal, 32, -1, P::invalid, 0},
-        {"1G", V::hexadecimal, 16, -1, P::invalid, 0},
-        {"G1", V::hexadecimal, 16, -1, P::invalid, 0},
-        {"", V::hexadecimal, 16, -1, P::invalid, 0},
-        {"0x", V::hexadecimal, 16, -1, P::invalid, 0},
-        {"24:00:00", V::timeOfDay, 32, -1, P::invalid, 0},
-        {"7", V::timeOfDay, 32, -1, P::valid, 25200000},
-        {"7:5", V::timeOfDay, 32, -1, P::valid, 25500000},
-        {"12:00:00.5", V::timeOfDayMs, 32, -1, P::valid, 43200005},
-        {"23:59:59.999", V::timeOfDayMs, 32, -1, P::valid, 86399999},
-        {"", V::timeOfDay, 32, -1, P::valid, 0},
-        {"12:60", V::timeOfDay, 32, -1, P::invalid, 0},
-        {"12:00:00.1000", V::timeOfDayMs, 32, -1, P::invalid, 0},
-        {"x", V::timeOfDay, 32, -1, P::invalid, 0},
-        {"$FF", V::unsignedInteger, 16, -1, P::valid, 255},
-        {"  +12", V::signedInteger, 16, -1, P::valid, 12},
-        {"4294967295", V::unsignedInteger, 32, -1, P::invalid, 0},
-        {"2147483647", V::signedInteger, 32, -1, P::valid, 0x7FFFFFFF},
-        {"-2147483648", V::signedInteger, 32, -1, P::valid, INT32_MIN},
-        {"-1", V::unsignedInteger, 32, -1, P::valid, -1},
-        {"-1", V::unsignedInteger, 16, -1, P::valid, -1},
-        {"$FFFFFFFF", V::signedInteger, 32, -1, P::valid, -1},
-        {"$123456789", V::signedInteger, 32, -1, P::invalid, 0},
-        {"$", V::signedInteger, 32, -1, P::invalid, 0},
-        {"12 ", V::signedInteger, 16, -1, P::invalid, 0},
-        {"", V::signedInteger, 16, -1, P::invalid, 0},
-        {"7", V::floatingPoint, 16, -1, P::valid, 7},
-        {"A", V::asciiHighFirst, 16, -1, P::valid, 65},
-        {"AB", V::asciiHighFirst, 16, -1, P::valid, 0x4142},
-        {"AB", V::asciiLowFirst, 16, -1, P::valid, 0x4241},
-        {"ABC", V::asciiHighFirst, 16, -1, P::invalid, 0},
-        {"", V::asciiLowFirst, 16, -1, P::invalid, 0},
-        {"123.45", V::unsignedFixed, 16, 2, P::valid, 12345},
-        {"655.35", V::unsignedFixed, 16, 2, P::valid, 65535},
-        {"655.36", V::unsignedFixed, 16, 2, P::invalid, 0},
-        {"-0.1", V::unsignedFixed, 16, 1, P::invalid, 0},
-        {"-12.8", V::signedFixed, 8, 1, P::valid, -128},
-        {"-12.9", V::signedFixed, 8, 1, P::invalid, 0},
-        {"-3276.8", V::signedFixed, 16, 1, P::valid, -32768},
-        {"25.5", V::unsignedFixed, 8, 1, P::valid, 255},
-        {"1.99", V::unsignedFixed, 16, 1, P::valid, 19},
-        {"1", V::unsignedFixed, 16, 7, P::invalid, 0},
-        {"1", V::unsignedFixed, 16, -1, P::invalid, 0},
-        {"-214748.3648", V::signedFixed, 32, 4, P::valid, INT32_MIN},
-        {"214748.3648", V::signedFixed, 32, 4, P::outOfRange, 0},
-        {"x", V::signedFixed, 32, 4, P::invalid, 0},
-        {"1.5", V::string, 16, -1, P::invalid, 0},
-        {"1", V::unixTime, 32, -1, P::invalid, 0},
-        {"abc", V::floatingPoint, 32, -1, P::invalid, 0},
-        {"1e39", V::floatingPoint, 32, -1, P::invalid, 0},
+    const EntryCase cases[] = {
+        // Whole numbers: nothing outside the format's range is cut to its low bits.
+        {"70000", V::unsignedInteger, 16, precisionNotSet, 0, "70000 is out of range.\r\nEnter a whole number from 0 to 65535."},
+        {"65535", V::unsignedInteger, 16, precisionNotSet, 65535, nullptr},
+        {"-1", V::unsignedInteger, 16, precisionNotSet, 0, "from 0 to 65535"},
+        {"256", V::unsignedInteger, 8, precisionNotSet, 0, "from 0 to 255"},
+        {"4294967295", V::unsignedInteger, 32, precisionNotSet, -1, nullptr},
+        {"4294967296", V::unsignedInteger, 32, precisionNotSet, 0, "from 0 to 4294967295"},
+        {"-1", V::unsignedInteger, 32, precisionNotSet, 0, "from 0 to 4294967295"},
+        {"-129", V::signedInteger, 8, precisionNotSet, 0, "from -128 to 127"},
+        {"32768", V::signedInteger, 16, precisionNotSet, 0, "from -32768 to 32767"},
+        {"  +12", V::signedInteger, 16, precisionNotSet, 12, nullptr},
+        {"2147483647", V::signedInteger, 32, precisionNotSet, INT32_MAX, nullptr},
+        {"-2147483648", V::signedInteger, 32, precisionNotSet, INT32_MIN, nullptr},
+        {"2147483648", V::signedInteger, 32, precisionNotSet, 0, "from -2147483648 to 2147483647"},
+        {"1234567890123456789012345678901234567890", V::signedInteger, 32, precisionNotSet, 0, "is out of range"},
+        // "$" gives the variable's bits, also of a signed one.
+        {"$FF", V::unsignedInteger, 16, precisionNotSet, 255, nullptr},
+        {"$FFFF", V::signedInteger, 16, precisionNotSet, 0xFFFF, nullptr},
+        {"$FFFFFFFF", V::signedInteger, 32, precisionNotSet, -1, nullptr},
+        {"-$8000", V::signedInteger, 16, precisionNotSet, -32768, nullptr},
+        {"$10000", V::unsignedInteger, 16, precisionNotSet, 0, "from 0 to 65535"},
+        {"$", V::signedInteger, 32, precisionNotSet, 0, "\"$\" is not valid here."},
+        {"12 ", V::signedInteger, 16, precisionNotSet, 0, "is not valid here"},
+        {"1,5", V::unsignedInteger, 16, precisionNotSet, 0, "is not valid here"},
+        {"", V::signedInteger, 16, precisionNotSet, 0, "Nothing was entered.\r\nEnter a whole number"},
+        // Float below 32 bits is a whole number in either reading of the register.
+        {"65535", V::floatingPoint, 16, precisionNotSet, 65535, nullptr},
+        {"-32768", V::floatingPoint, 16, precisionNotSet, -32768, nullptr},
+        {"65536", V::floatingPoint, 16, precisionNotSet, 0, "from -32768 to 65535"},
+        {"abc", V::floatingPoint, 32, precisionNotSet, 0, "is not valid here"},
+        {"1e39", V::floatingPoint, 32, precisionNotSet, 0, "1e39 is out of range.\r\nEnter a number from -3.402823E38 to 3.402823E38."},
+        // Hexadecimal, in the object's notation (leading zeroes, the default).
+        {"0x0x1F", V::hexadecimal, 16, precisionNotSet, 31, nullptr},
+        {"ffff", V::hexadecimal, 16, precisionNotSet, 0xFFFF, nullptr},
+        {"1FFFF", V::hexadecimal, 16, precisionNotSet, 0, "a hexadecimal number from 0000 to FFFF"},
+        {"100", V::hexadecimal, 8, precisionNotSet, 0, "from 00 to FF"},
+        {"FFFFFFFF", V::hexadecimal, 32, precisionNotSet, -1, nullptr},
+        {"100000000", V::hexadecimal, 32, precisionNotSet, 0, "from 00000000 to FFFFFFFF"},
+        {"1G", V::hexadecimal, 16, precisionNotSet, 0, "is not valid here"},
+        {"0x", V::hexadecimal, 16, precisionNotSet, 0, "is not valid here"},
+        // Fixed decimals, with their decimals.
+        {"123.45", V::unsignedFixed, 16, 2, 12345, nullptr},
+        {"655.35", V::unsignedFixed, 16, 2, 65535, nullptr},
+        {"655.36", V::unsignedFixed, 16, 2, 0, "a number from 0.00 to 655.35"},
+        {"-0.1", V::unsignedFixed, 16, 1, 0, "from 0.0 to 6553.5"},
+        {"1.99", V::unsignedFixed, 16, 1, 19, nullptr},
+        {"-12.8", V::signedFixed, 8, 1, -128, nullptr},
+        {"-12.9", V::signedFixed, 8, 1, 0, "from -12.8 to 12.7"},
+        {"3276.8", V::signedFixed, 16, 1, 0, "from -3276.8 to 3276.7"},
+        {"42949672.95", V::unsignedFixed, 32, 2, -1, nullptr},
+        {"-0.01", V::unsignedFixed, 32, 2, 0, "from 0.00 to 42949672.95"},
+        {"-214748.3648", V::signedFixed, 32, 4, INT32_MIN, nullptr},
+        {"214748.3648", V::signedFixed, 32, 4, 0, "from -214748.3648 to 214748.3647"},
+        {"1", V::unsignedFixed, 16, 7, 0, "no precision from 0 to 6"},
+        {"1", V::unsignedFixed, 16, precisionNotSet, 0, "no precision from 0 to 6"},
+        // Times of day, within what the width holds.
+        {"7:5", V::timeOfDay, 32, precisionNotSet, 25500000, nullptr},
+        {"12:00:00.5", V::timeOfDayMs, 32, precisionNotSet, 43200005, nullptr},
+        {"", V::timeOfDay, 32, precisionNotSet, 0, nullptr},
+        {"24:00:00", V::timeOfDay, 32, precisionNotSet, 0, "a time of day from 00:00:00 to 23:59:59.999"},
+        {"12:00:00.1000", V::timeOfDayMs, 32, precisionNotSet, 0, "is not valid here"},
+        {"00:01:05.535", V::timeOfDayMs, 16, precisionNotSet, 65535, nullptr},
+        {"00:01:06", V::timeOfDayMs, 16, precisionNotSet, 0, "from 00:00:00 to 00:01:05.535"},
+        // Characters.
+        {"AB", V::asciiHighFirst, 16, precisionNotSet, 0x4142, nullptr},
+        {"AB", V::asciiLowFirst, 16, precisionNotSet, 0x4241, nullptr},
+        {"ABC", V::asciiHighFirst, 16, precisionNotSet, 0, "Enter one or two characters."},
+        {"AB", V::asciiHighFirst, 8, precisionNotSet, 0, "Enter one character."},
+        // Formats without an entry.
+        {"1.5", V::string, 16, precisionNotSet, 0, "cannot be entered"},
+        {"1", V::unixTime, 32, precisionNotSet, 0, "cannot be entered"},
     };
-    for (const ParseCase& c : cases) {
+    for (const EntryCase& c : cases) {
         TNumberFormat f;
         f.precision = c.precision;
-        auto p = TValueFormat::parse(c.text, c.format, c.width, f, nullptr, {}, nullptr);
-        EXPECT_EQ(p.status, c.status) << '"' << c.text << "\" format " << c.format;
-        if (c.status == P::valid) {
-            EXPECT_EQ(p.value, c.value) << '"' << c.text << "\" format " << c.format;
+        const auto e = TValueFormat::entry(c.text, c.format, c.width, f, nullptr, {}, nullptr);
+        const std::string name = std::string("\"") + c.text + "\" format " + std::to_string(c.format) + " width " +
+                                 std::to_string(c.width);
+        if (!c.refusedWith) {
+            EXPECT_TRUE(e.accepted) << name << ": " << e.refusal.toStdString();
+            EXPECT_EQ(e.value, c.value) << name;
+        } else {
+            EXPECT_FALSE(e.accepted) << name;
+            EXPECT_TRUE(e.refusal.contains(QString::fromUtf8(c.refusedWith)))
+                << name << ": " << e.refusal.toStdString();
         }
     }
 }
 
-TEST(ValueFormatParse, FloatGivesSinglePrecisionBits)
+TEST(ValueFormatEntry, HexadecimalRangeInTheObjectsNotation)
 {
-    auto p = TValueFormat::parse("-2.5", V::floatingPoint, 32, {}, nullptr, {}, nullptr);
-    ASSERT_EQ(p.status, TValueFormat::Parsed::valid);
+    TNumberFormat f;
+    f.hexFlags = TNumberFormat::hexPrefix;
+    EXPECT_TRUE(TValueFormat::entry("10000", V::hexadecimal, 16, f, nullptr, {}, nullptr)
+                    .refusal.endsWith("from 0x0 to 0xFFFF."));
+}
+
+TEST(ValueFormatEntry, FloatGivesSinglePrecisionBits)
+{
+    auto p = TValueFormat::entry("-2.5", V::floatingPoint, 32, {}, nullptr, {}, nullptr);
+    ASSERT_TRUE(p.accepted);
     EXPECT_TRUE(p.isFloat);
     EXPECT_EQ(static_cast<std::uint32_t>(p.value), 0xC0200000u);
+}
+
+TEST(ValueFormatEntry, PhysValuesStayInsideTheirRegisterForm)
+{
+    TPhysScaling phys;  // 0 to 100, unsigned form
+    auto entry = [&](const char* text) { return TValueFormat::entry(text, V::phys, 16, {}, &phys, {}, nullptr); };
+    EXPECT_EQ(entry("100").value, 65535);
+    EXPECT_EQ(entry("101").refusal, "101 is out of range.\r\nEnter a number from 0 to 100.");
+    EXPECT_TRUE(entry("x").refusal.startsWith("\"x\" is not valid here."));
+    phys.maximum = 6553;
+    phys.decimals = 1;
+    EXPECT_EQ(entry("6553").value, 65530);
+    EXPECT_TRUE(entry("6553.5").refusal.contains("from 0.0 to 6553.0"));
+    // Two's complement around a middle of 50: the top of the range scales to 32768.
+    phys = TPhysScaling();
+    phys.twosComplement = true;
+    phys.minimum = -100;
+    phys.maximum = 200;
+    EXPECT_TRUE(entry("-100").accepted);
+    EXPECT_EQ(entry("-100").value, -32768);
+    EXPECT_FALSE(entry("200").accepted);
+}
+
+TEST(ValueFormatEntry, IntegerFitsForPositions)
+{
+    EXPECT_TRUE(TValueFormat::fitsInteger(65535, V::unsignedInteger, 16));
+    EXPECT_FALSE(TValueFormat::fitsInteger(-1, V::unsignedInteger, 16));
+    EXPECT_FALSE(TValueFormat::fitsInteger(128, V::signedInteger, 8));
+    EXPECT_TRUE(TValueFormat::fitsInteger(-128, V::signedInteger, 8));
 }
 
 TEST(ValueFormatText, LooksUpTheCacheBothWays)
@@ -346,11 +414,11 @@ TEST(ValueFormatText, LooksUpTheCacheBothWays)
     EXPECT_EQ(TValueFormat::render(v), "Closed");
     v.raw = 3;
     EXPECT_EQ(TValueFormat::render(v), "???");
-    auto p = TValueFormat::parse("Open", V::text, 16, {}, nullptr, file, &cache);
-    EXPECT_EQ(p.status, TValueFormat::Parsed::valid);
+    auto p = TValueFormat::entry("Open", V::text, 16, {}, nullptr, file, &cache);
+    EXPECT_TRUE(p.accepted);
     EXPECT_EQ(p.value, 1);
-    EXPECT_EQ(TValueFormat::parse("open", V::text, 16, {}, nullptr, file, &cache).status,
-              TValueFormat::Parsed::invalid);
+    EXPECT_EQ(TValueFormat::entry("open", V::text, 16, {}, nullptr, file, &cache).refusal,
+              "\"open\" is not valid here.\r\nEnter one of the texts of " + file + ".");
 }
 
 }  // namespace

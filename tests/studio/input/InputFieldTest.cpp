@@ -30,7 +30,6 @@
 namespace {
 
 constexpr int holding = PLC_AREA_REGISTER;
-using Entry = TInputField::Entry;
 
 TLogFont arial(int height)
 {
@@ -276,15 +275,14 @@ TEST_F(InputField, ShowsStarsOnceThePeerIsGone)
     running.setServerForChannel(0, nullptr);
 }
 
-TEST_F(InputField, TypedValuesReachThePlc)
+TEST_F(InputField, TypedValuesReachThePlcOrAreRefusedNamingTheRange)
 {
     ASSERT_TRUE(shared->ready());
     struct Case {
         TInputFields fields;
         const char* typed;
-        Entry entry;
-        const char* seen;  // nullptr: nothing written
-        int beeps;
+        const char* seen;         // what the peer sees, or "phys"
+        const char* refusedWith;  // nullptr: accepted
     };
     TInputFields fixed16 = at(84, 11);
     fixed16.number.precision = 2;
@@ -295,23 +293,25 @@ TEST_F(InputField, TypedValuesReachThePlc)
     TInputFields phys = at(87, 2);
     shared->startPolling();
     const Case cases[] = {
-        {at(80), "$FF", Entry::written, "16 1 80 255", 0},
-        {at(80), "-1", Entry::written, "16 1 80 65535", 0},
-        {at(80), "  +12", Entry::written, "16 1 80 12", 0},
-        {at(80), "abc", Entry::refused, nullptr, 1},
-        {at(80), "99999999999", Entry::refused, nullptr, 1},
-        {at(81, 0, true), "70000", Entry::written, "16 1 81 1 4464", 0},
-        {at(82, 6, true), "1.5", Entry::written, "16 1 82 16320 0", 0},
-        {at(82, 6, true), "x", Entry::refused, nullptr, 0},
-        {at(83, 6, false), "7", Entry::written, "16 1 83 7", 0},
-        {fixed16, "1.25", Entry::written, "16 1 84 125", 0},
-        {fixed16, "655.36", Entry::refused, nullptr, 1},
-        {fixed16, "x", Entry::refused, nullptr, 0},
-        {fixed32, "-2.55", Entry::written, "16 1 85 65535 65511", 0},
-        {fixed32, "999999999", Entry::refused, nullptr, 1},  // beyond 32 bits once scaled
-        {badPrecision, "1", Entry::refused, nullptr, 0},
-        {phys, "50", Entry::written, "phys", 0},
-        {phys, "150", Entry::refused, nullptr, 0},
+        {at(80), "$FF", "16 1 80 255", nullptr},
+        {at(80), "  +12", "16 1 80 12", nullptr},
+        {at(80), "70000", nullptr, "70000 is out of range.\r\nEnter a whole number from 0 to 65535."},
+        {at(80), "-1", nullptr, "from 0 to 65535"},
+        {at(80), "abc", nullptr, "\"abc\" is not valid here."},
+        {at(80), "99999999999", nullptr, "is out of range"},
+        {at(80, 1), "-32769", nullptr, "from -32768 to 32767"},
+        {at(81, 0, true), "70000", "16 1 81 1 4464", nullptr},
+        {at(81, 0, true), "-1", nullptr, "from 0 to 4294967295"},
+        {at(82, 6, true), "1.5", "16 1 82 16320 0", nullptr},
+        {at(82, 6, true), "x", nullptr, "is not valid here"},
+        {at(83, 6, false), "7", "16 1 83 7", nullptr},
+        {fixed16, "1.25", "16 1 84 125", nullptr},
+        {fixed16, "655.36", nullptr, "from 0.00 to 655.35"},
+        {fixed32, "-2.55", "16 1 85 65535 65511", nullptr},
+        {fixed32, "999999999", nullptr, "from -214748364.8 to 214748364.7"},
+        {badPrecision, "1", nullptr, "no precision from 0 to 6"},
+        {phys, "50", "phys", nullptr},
+        {phys, "150", nullptr, "from 0 to 100"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.fields.reg << " " << c.typed);
@@ -319,19 +319,52 @@ TEST_F(InputField, TypedValuesReachThePlc)
         TInputField* input = makeInput(c.fields);
         input->phys()->maximum = 100;
         const auto before = shared->peer.writes().size();
-        EXPECT_EQ(input->enterValue(c.typed), c.entry);
-        EXPECT_EQ(scripted.beeps(), c.beeps);
+        const TValueFormat::Entry entry = input->checkEntry(c.typed);
+        if (c.refusedWith) {
+            EXPECT_FALSE(entry.accepted);
+            EXPECT_TRUE(entry.refusal.contains(c.refusedWith)) << entry.refusal.toStdString();
+        }
+        input->writeEntry(entry);
         if (c.seen && std::string(c.seen) == "phys") {
             std::int32_t raw = 0;
             ASSERT_TRUE(input->phys()->parse(c.typed, raw));
             EXPECT_TRUE(shared->peer.waitForWrite("16 1 87 " + std::to_string(raw & 0xFFFF), 3000, before));
         } else if (c.seen) {
             EXPECT_TRUE(shared->peer.waitForWrite(c.seen, 3000, before));
-        }
-        else
+        } else {
+            // A refused entry is never handed to the writer: nothing to wait for.
+            EXPECT_FALSE(input->isWritePending());
             EXPECT_EQ(shared->peer.writes().size(), before);
+        }
+        EXPECT_TRUE(scripted.messages().empty());
         delete input;
     }
+}
+
+TEST_F(InputField, DialogRefusesAnOutOfRangeEntryAndStaysOpenWithItSelected)
+{
+    ASSERT_TRUE(shared->ready());
+    TInputField* input = makeInput(at(91, 1));
+    shared->startPolling();
+    const auto before = shared->peer.writes().size();
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<TInputValueDlg*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dlg);
+        dlg->ui().valueEdit->setText("40000");
+        dlg->ui().okButton->click();
+        const auto messages = scripted.messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "40000 is out of range.\r\nEnter a whole number from -32768 to 32767.");
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(dlg->ui().valueEdit->selectedText(), "40000");
+        checked = true;
+        dlg->reject();
+    });
+    input->runChangeValueDialog();
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(input->isWritePending());
+    EXPECT_EQ(shared->peer.writes().size(), before);
 }
 
 TEST_F(InputField, ChangeValueDialogLines)
@@ -397,12 +430,19 @@ TEST_F(InputField, ClickInTestRunWritesAndReportsAFailedWrite)
         });
         target->runChangeValueDialog();
         EXPECT_TRUE(typed);
+        // The result comes whenever the server has it: wait for the write to end.
+        EXPECT_TRUE(PlcServerChannel::waitUntil([&] {
+            QCoreApplication::processEvents();
+            return !target->isWritePending();
+        }));
         if (target == input) {
             EXPECT_TRUE(shared->peer.waitForWrite("16 1 90 4321"));
             EXPECT_TRUE(scripted.messages().empty());
         } else {
             const auto messages = scripted.messages();
             ASSERT_EQ(messages.size(), 1u);
+            // The object, its variable and the server's reason.
+            EXPECT_TRUE(messages[0].text.startsWith("'input' could not write Channel0.")) << messages[0].text.toStdString();
             EXPECT_NE(messages[0].text.indexOf("can not be written"), -1) << messages[0].text.toStdString();
         }
     }

@@ -273,7 +273,7 @@ TEST_F(Slider, ReturnToZeroHoldsOffForTwoPolls)
     }
 }
 
-TEST_F(Slider, FailedReleaseWriteBeepsAndTheThumbGoesBack)
+TEST_F(Slider, FailedReleaseWriteSaysWhyAndTheThumbGoesBack)
 {
     ASSERT_TRUE(shared->ready());
     TSliderFields f;
@@ -286,11 +286,53 @@ TEST_F(Slider, FailedReleaseWriteBeepsAndTheThumbGoesBack)
     const int held = slider->trackbar()->value();
     drag(*slider, held == 10 ? 20 : 10);
     slider->dragEnded();
-    EXPECT_EQ(scripted.beeps(), 1);
-    EXPECT_TRUE(scripted.messages().empty());
+    ASSERT_TRUE(shared->cycleUntil([&] { return !slider->isWritePending(); }));
+    const auto messages = scripted.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith("'slider' could not write Channel0.")) << messages[0].text.toStdString();
     // The thumb does not stay on the refused position.
     shared->cycle();
     EXPECT_EQ(slider->trackbar()->value(), held);
+}
+
+TEST_F(Slider, AReleaseOutsideTheVariablesFormatIsRefusedAndNothingIsWritten)
+{
+    ASSERT_TRUE(shared->ready());
+    struct Case {
+        int minimum;
+        int format;
+        const char* script;
+        int position;
+        const char* takes;
+    };
+    // Ranges a page file can hold but the variable cannot take.
+    const Case cases[] = {
+        {-50, 0, "", -20, "a whole number from 0 to 65535"},
+        {-200, 1, "$typeOverride=\"byte\";", -150, "a whole number from -128 to 127"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        scripted.clear();
+        TSliderFields f;
+        f.address = 12;
+        f.minimum = c.minimum;
+        f.maximum = 100;
+        f.format = c.format;
+        f.updateImmediately = true;
+        TSliderObject* slider = makeSlider(f, c.script);
+        const auto before = shared->peer.writes().size();
+        drag(*slider, c.position);
+        slider->dragEnded();
+        const auto messages = scripted.messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, QStringLiteral("'slider' cannot write %1 to %2, which takes %3.")
+                                        .arg(c.position)
+                                        .arg(slider->variableDesignation(f.area, 0, c.script[0] ? 8 : 16, 12),
+                                             QString::fromLatin1(c.takes)));
+        EXPECT_FALSE(slider->isWritePending());
+        EXPECT_EQ(shared->peer.writes().size(), before);
+        delete slider;
+    }
 }
 
 TEST_F(Slider, DialogChecks)

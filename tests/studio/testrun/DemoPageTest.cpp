@@ -61,7 +61,10 @@ TEST_F(DemoPageTest, CommittedPageShowsChangingValuesFromTheSimulator)
     ASSERT_TRUE(waitFor([&] { return counter->isValid(); }, 10000));
     const std::string first = counter->fields().text;
     EXPECT_TRUE(waitFor([&] { return counter->fields().text != first; }, 5000)) << first;
-    EXPECT_TRUE(setPoint->enterValue("77"));
+    const TValueFormat::Entry entry = setPoint->checkEntry("77");
+    ASSERT_TRUE(entry.accepted);
+    setPoint->writeEntry(entry);
+    EXPECT_TRUE(waitFor([&] { return sim.registerValue(2) == 77; }));
 }
 
 }  // namespace

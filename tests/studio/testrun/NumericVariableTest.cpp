@@ -246,65 +246,79 @@ TEST_F(NumericVariable, ConstIsAlwaysValidAndCannotBeChanged)
     EXPECT_EQ(object->sendMessage(TWindowMessage::UsesChannel, 0), 0);
 }
 
-TEST_F(NumericVariable, EntriesAreParsedAndRefusedAsTheFormatSays)
+TEST_F(NumericVariable, DialogWritesAnEntryOrRefusesItNamingTheRangeAndStaysOpen)
 {
     struct Case {
         int format;
-        bool use32;
+        int width;  // 8 with the byte directive, 32 as a double register
         int precision;
         const char* typed;
-        bool accepted;
-        int beeps;
-        const char* write;  // the write call, empty when nothing is written
+        const char* write;        // the write call; empty when nothing is written
+        const char* refusedWith;  // a part of the message; nullptr when accepted
     };
     const Case cases[] = {
-        {11, false, 2, "1.239", true, 0, "writeInt16 5 0 3 123 0"},
-        {11, false, 2, "655.36", false, 1, ""},
-        {0, false, -1, "abc", false, 1, ""},
-        {0, false, -1, "$FF", true, 0, "writeInt16 5 0 3 255 0"},
-        {7, false, -1, "0x0x1F", true, 0, "writeInt16 5 0 3 31 0"},
-        {7, false, -1, "1G", false, 0, ""},
-        {10, true, -1, "12:00:00.5", true, 0, "writeInt32 5 0 3 43200005 0"},
-        {6, true, -1, "1.5", true, 0, "writeFloat 5 0 3 1.5 0"},
-        {1, true, -1, "-1", true, 0, "writeInt32 5 0 3 -1 0"},
+        {0, 16, -1, "70000", "", "70000 is out of range.\r\nEnter a whole number from 0 to 65535."},
+        {0, 16, -1, "-1", "", "from 0 to 65535"},
+        {0, 16, -1, "abc", "", "\"abc\" is not valid here."},
+        {0, 16, -1, "$FF", "writeInt16 5 0 3 255 0", nullptr},
+        {0, 8, -1, "256", "", "from 0 to 255"},
+        {1, 16, -1, "-32769", "", "from -32768 to 32767"},
+        {1, 16, -1, "-2", "writeInt16 5 0 3 65534 0", nullptr},
+        {1, 32, -1, "-1", "writeInt32 5 0 3 -1 0", nullptr},
+        {0, 32, -1, "4294967296", "", "from 0 to 4294967295"},
+        {7, 16, -1, "0x0x1F", "writeInt16 5 0 3 31 0", nullptr},
+        {7, 16, -1, "1FFFF", "", "a hexadecimal number from 0000 to FFFF"},
+        {7, 8, -1, "100", "", "from 00 to FF"},
+        {11, 16, 2, "1.239", "writeInt16 5 0 3 123 0", nullptr},
+        {11, 16, 2, "655.36", "", "a number from 0.00 to 655.35"},
+        {12, 32, 3, "3000000", "", "from -2147483.648 to 2147483.647"},
+        {10, 32, -1, "12:00:00.5", "writeInt32 5 0 3 43200005 0", nullptr},
+        {10, 16, -1, "00:01:06", "", "to 00:01:05.535"},
+        {6, 32, -1, "1.5", "writeFloat 5 0 3 1.5 0", nullptr},
+        {6, 32, -1, "1e39", "", "1e39 is out of range."},
+        {4, 8, -1, "AB", "", "Enter one character."},
+        {2, 16, -1, "101", "", "a number from 0 to 100"},
     };
     run();
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.width << " " << c.typed);
         TNumericVariable* object = addNumeric(page, 0, 0, 3, c.format);
         TNumericFields f = object->numericFields();
-        f.use32Bit = c.use32;
+        f.use32Bit = c.width == 32;
         f.allowChange = true;
         f.number.precision = c.precision;
         object->setNumericFields(f);
+        if (c.width == 8)
+            object->setScript("$typeOverride=\"byte\";");
         RecordingServer::reset();
         scripted.clear();
-        QTimer::singleShot(0, [&c] {
-            auto* edit = QApplication::activeModalWidget()->findChild<QLineEdit*>("valueEdit");
+        bool stayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            auto* edit = dialog->findChild<QLineEdit*>("valueEdit");
             edit->setText(c.typed);
             QTest::keyClick(edit, Qt::Key_Return);
-            // A refused entry keeps the dialog open.
-            if (QApplication::activeModalWidget())
-                QApplication::activeModalWidget()->close();
+            if (QApplication::activeModalWidget() == dialog) {
+                stayedOpen = true;
+                EXPECT_EQ(edit->selectedText(), c.typed);
+                dialog->close();
+            }
         });
         object->showChangeValueDialog();
-        EXPECT_EQ(object->enterValue(c.typed), c.accepted) << c.typed;
-        EXPECT_EQ(scripted.beeps(), c.beeps * 2) << c.typed;
+        ASSERT_TRUE(waitFor([&] { return !object->isWritePending(); }));
+        EXPECT_EQ(stayedOpen, c.refusedWith != nullptr);
+        const auto messages = scripted.messages();
+        if (c.refusedWith) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_TRUE(messages[0].text.contains(QString::fromUtf8(c.refusedWith))) << messages[0].text.toStdString();
+            EXPECT_EQ(messages[0].style, unsigned(MB_OK | MB_ICONSTOP));
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
         const auto calls = RecordingServer::calls();
-        EXPECT_EQ(calls.empty() ? std::string() : calls.front(), c.write) << c.typed;
+        EXPECT_EQ(calls.empty() ? std::string() : calls.front(), c.write);
         delete object;
     }
-
-    // A 32-bit fixed decimal that does not fit says so.
-    TNumericVariable* object = addNumeric(page, 0, 0, 3, 12);
-    TNumericFields f = object->numericFields();
-    f.use32Bit = true;
-    f.allowChange = true;
-    f.number.precision = 3;
-    object->setNumericFields(f);
-    scripted.clear();
-    EXPECT_FALSE(object->enterValue("3000000"));
-    ASSERT_EQ(scripted.messages().size(), 1u);
-    EXPECT_EQ(scripted.messages()[0].text, "Value too low or too high");
 }
 
 TEST_F(NumericVariable, DialogTitleAndCommentComeFromTheScript)

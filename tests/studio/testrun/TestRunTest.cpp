@@ -345,26 +345,26 @@ TEST_F(TestRun, ChangeValueWritesThroughTheServerAndShowsARefusal)
         EXPECT_EQ(dialog->windowTitle(), "Change value");
         EXPECT_EQ(dialog->findChild<QLabel*>("designationLabel")->text(), "Channel0.D5.0.16.7.0");
         EXPECT_EQ(dialog->findChild<QLabel*>("typeLabel")->text(), "Unsigned 16-bit");
-        edit->setText("-1");
+        edit->setText("65535");
         QTest::keyClick(edit, Qt::Key_Return);
     });
     QTest::mouseClick(object, Qt::LeftButton);
     EXPECT_TRUE(seen);
+    ASSERT_TRUE(waitFor([&] { return !object->isWritePending(); }));
     EXPECT_EQ(callsNamed({"writeInt16"}), std::vector<std::string>{"writeInt16 5 0 7 65535 0"});
 
-    // A refused write shows the server's text; an unparsable entry writes nothing.
+    // A refused write says which object, which variable and why, once the server answered.
     recorder().writeResult = 0;
-    EXPECT_TRUE(object->enterValue("12"));
     QTimer::singleShot(0, [] {
         auto* edit = QApplication::activeModalWidget()->findChild<QLineEdit*>("valueEdit");
         edit->setText("12");
         QTest::keyClick(edit, Qt::Key_Return);
     });
     object->showChangeValueDialog();
+    ASSERT_TRUE(waitFor([&] { return !object->isWritePending(); }));
     ASSERT_EQ(scripted.messages().size(), 1u);
-    EXPECT_EQ(scripted.messages()[0].text, "Write refused by the PLC");
-    EXPECT_FALSE(object->enterValue("12x"));
-    EXPECT_EQ(scripted.beeps(), 1);
+    EXPECT_EQ(scripted.messages()[0].text,
+              "'numericVariable' could not write Channel0.D5.0.16.7.0:\r\nWrite refused by the PLC");
 }
 
 TEST_F(TestRun, TheWindowStartsAndStopsByMenuToolbarAndOtherCommands)
