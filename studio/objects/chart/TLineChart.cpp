@@ -384,8 +384,10 @@ void TLineChart::computeStatistics()
         {offsetFirstDifference, kept_.firstDifference},
         {offsetLastDifference, kept_.lastDifference},
     };
+    // A stored base near the top of the number range has no registers after it.
     for (const auto& [offset, value] : writes)
-        writeRegister(value, PLC_AREA_LOCAL, 0, base + offset, WriteReport::silent);
+        if (base <= std::numeric_limits<int>::max() - offset)
+            writeRegister(value, PLC_AREA_LOCAL, 0, base + offset, WriteReport::silent);
 }
 
 void TLineChart::clearSamples()

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -81,6 +82,18 @@ TEST(ChartStatistics, EndDifferences)
         ramp.push_back({true, i});
     EXPECT_EQ(TChartStatistics::compute(ramp, 1023, 0, 65535).firstDifference, -1022);
     EXPECT_EQ(TChartStatistics::compute(ramp, 1024, 0, 65535).firstDifference, 0);
+}
+
+// Samples an object hands over may be any 32-bit value: results that do not fit are held to the
+// int range instead of wrapping.
+TEST(ChartStatistics, ExtremeSamplesSaturate)
+{
+    const auto s = TChartStatistics::compute(valid({INT_MIN, INT_MAX}), 2, INT_MIN, INT_MAX);
+    EXPECT_EQ(s.span, INT_MAX);
+    EXPECT_EQ(s.firstDifference, INT_MIN);
+    EXPECT_EQ(s.lastDifference, INT_MAX);
+    EXPECT_EQ(s.average, 0);  // -1 / 2, truncated toward zero
+    EXPECT_EQ(TChartStatistics::saturated(s.standardDeviation), INT_MAX);
 }
 
 }  // namespace

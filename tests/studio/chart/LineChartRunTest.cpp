@@ -96,6 +96,7 @@ TEST_F(LineChartRun, ArrayModeReadsRegistersAndWritesStatistics)
     EXPECT_EQ(chart->scriptPropertyRead(keyword_statIntMax), 310);
     run.cycle();
     EXPECT_FALSE(chart->loggingRunning());
+    ASSERT_TRUE(run.cycleUntil([&] { return !chart->isWritePending(); }));
 
     const auto local = [&](int address) {
         INT value = -1;
@@ -142,6 +143,48 @@ TEST_F(LineChartRun, SignedChartShowsNegativeValues)
     const int y = chart->yOfValue(-1, 131);
     EXPECT_EQ(y, 130 - 9 * 130 / 20);
     EXPECT_EQ(image.pixel(chart->xOfSample(0, 201) + 2, y), qRgb(255, 0, 0));
+}
+
+// A lost link leaves a gap in the history: no line down to 0, and the statistics count only
+// the samples that were read.
+TEST_F(LineChartRun, MissingSamplesLeaveAGap)
+{
+    TLineChart* chart = chartOn(page, 10, 8, "$logging=\"1\";$interval=\"1\";");
+    TLineChartFields f = chart->fields();
+    f.maximum = 100;
+    f.statistics = true;
+    f.xDivision = 0;
+    chart->setFields(f);
+    chart->resize(201, 131);
+    StudioPeerRun run(page, PLC_PROTOCOL_MODBUS_TCP_CLASS1, StudioPeerRun::libmodbus());
+    ASSERT_EQ(run.failure(), "");
+    run.registerObjects();
+    ASSERT_TRUE(polled(run, 10));
+    runFor(run, 300);
+    ASSERT_EQ(validCount(*chart), 3);
+    run.peer().stop();
+    ASSERT_TRUE(run.cycleUntil([&] {
+        CHAR valid = 1;
+        run.server()->hasValidPolledInt16(PLC_AREA_REGISTER, 0, 10, 0, &valid);
+        return valid == 0;
+    }));
+    runFor(run, 300);
+    // Newest first: three samples missing, then the three read before.
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(chart->samples()[std::size_t(i)].valid, i >= 3) << i;
+    EXPECT_EQ(chart->statistics().count, 3);
+    EXPECT_EQ(chart->statistics().average, 31);
+
+    QImage image(chart->size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    chart->render(&image);
+    const QRgb line = qRgb(255, 0, 0);
+    const int y31 = chart->yOfValue(31, 131);
+    EXPECT_EQ(image.pixel(chart->xOfSample(4, 201), y31), line);
+    // Nothing of the line between the missing samples, nor down towards 0 at their end.
+    for (int x = chart->xOfSample(0, 201) + 2; x < chart->xOfSample(3, 201) - 1; ++x)
+        for (int y = 0; y < 131; ++y)
+            ASSERT_NE(image.pixel(x, y), line) << x << "," << y;
 }
 
 TEST_F(LineChartRun, LoggingPushesOneSamplePerInterval)

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <memory>
 
@@ -202,6 +203,11 @@ TEST_F(LineChartTest, RegistersForOtherObjectsAndScripts)
     EXPECT_FALSE(chart.loggingRunning());
     EXPECT_EQ(chart.writeValueFromObject(TLineChart::registerInterval, 0), 1);
     EXPECT_EQ(chart.loggingInterval(), 1000);
+    // Another object's value is held to the interval the directive can give.
+    for (const auto& [tenths, ms] : {std::pair{7, 700}, std::pair{65535, 6553500}, std::pair{INT_MAX, 6553500}}) {
+        chart.writeValueFromObject(TLineChart::registerInterval, tenths);
+        EXPECT_EQ(chart.loggingInterval(), ms) << tenths;
+    }
     EXPECT_EQ(chart.writeValueFromObject(1025, 1), 0);
     EXPECT_EQ(chart.scriptPropertyWrite(keyword_intValue, 1), 0);
     EXPECT_EQ(chart.scriptPropertyRead(keyword_statIntCount), 0);

@@ -90,13 +90,16 @@ void StudioPeerRun::connect(int protocol, int port)
 StudioPeerRun::~StudioPeerRun()
 {
     page_.setMode(TPanelPage::DesignerMode);
-    page_.setServerForChannel(0, nullptr);
+    // As the test run stops: the server's teardown first, which ends a write still waiting, so
+    // that taking the server from the page (which waits for that write) does not wait long.
     if (server_) {
         server_->stop();
         server_->requestFinalShutdownComm();
         server_->completeFinalShutdownComm();
-        server_->Release();
     }
+    page_.setServerForChannel(0, nullptr);
+    if (server_)
+        server_->Release();
     if (window_)
         WindowHandles::destroy(window_);
     if (initialised_)

@@ -398,3 +398,73 @@ TEST_F(Led, StoppingTheTestRunDarkensAndShowsTheLamp)
 }
 
 }  // namespace
+
+namespace {
+
+// A lost link must not leave a lamp showing the colour it had: every colour gives way to one
+// look that no valid state has, in test run only.
+TEST_F(Led, WithoutAValidValueEveryColourShowsTheSameNotValidLook)
+{
+    const auto picture = [](TLedObject& object) {
+        QImage image(object.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        object.render(&image);
+        return image;
+    };
+    Fields lamp;
+    lamp.bits = {1, 2, none, none, none};
+    lamp.area = 3;
+    lamp.sizeType = 2;
+    Fields ellipse = lamp;
+    ellipse.anySize = true;
+    Fields rectangle = lamp;
+    rectangle.rectangle = true;
+    for (const Fields& f : {lamp, ellipse, rectangle}) {
+        SCOPED_TRACE(f.anySize ? "ellipse" : f.rectangle ? "rectangle" : "lamp");
+        TLedObject* object = led(f);
+        if (f.anySize)
+            object->setPageRect(QRect(0, 0, 20, 30));
+        // The colour a row last gave, then the link is lost.
+        const auto lostAfter = [&](int row) {
+            server.set(3, 0, 1, row == 1);
+            server.set(3, 0, 2, row == 2);
+            object->scriptCycle(0, &server, TPanelPage::TestRunMode);
+            const QImage lit = picture(*object);
+            server.set(3, 0, 1, false, false);
+            server.set(3, 0, 2, false, false);
+            object->scriptCycle(0, &server, TPanelPage::TestRunMode);
+            EXPECT_TRUE(object->isNotValid());
+            return std::pair{lit, picture(*object)};
+        };
+        const auto [red, redLost] = lostAfter(1);
+        const auto [green, greenLost] = lostAfter(2);
+        EXPECT_NE(red, green);
+        EXPECT_EQ(redLost, greenLost);
+        EXPECT_NE(redLost, red);
+        object->setState(TLedObject::Off);
+        const QImage off = (object->scriptCycle(0, &server, TPanelPage::DesignerMode), picture(*object));
+        EXPECT_NE(redLost, off);
+        // The designer draws as before.
+        EXPECT_FALSE(object->isNotValid());
+        // A lamp test still lights the lamp.
+        object->scriptCycle(0, &server, TPanelPage::TestRunMode);
+        object->sendMessage(TWindowMessage::LampTest, 1);
+        object->scriptCycle(0, &server, TPanelPage::TestRunMode);
+        EXPECT_EQ(picture(*object), red);
+        object->sendMessage(TWindowMessage::LampTest, 0);
+        // One bit of several without a value is enough: the colour could be another.
+        server.set(3, 0, 1, true);
+        server.set(3, 0, 2, false, false);
+        object->scriptCycle(0, &server, TPanelPage::TestRunMode);
+        EXPECT_TRUE(object->isNotValid());
+        // Without a server nothing is read at all.
+        server.set(3, 0, 2, false);
+        object->scriptCycle(0, nullptr, TPanelPage::TestRunMode);
+        EXPECT_TRUE(object->isNotValid());
+        object->resetDisplay();
+        EXPECT_FALSE(object->isNotValid());
+        delete object;
+    }
+}
+
+}  // namespace
