@@ -147,4 +147,33 @@ TEST_P(StalledModbusWrite, TheFailureNamesTheObjectAndItsVariable)
 INSTANTIATE_TEST_SUITE_P(Modbus, StalledModbusWrite, testing::Values(PLC_PROTOCOL_MODBUS_TCP_CLASS1),
                          [](const testing::TestParamInfo<int>&) { return "ModbusTcp"; });
 
+// The page of the real-window test (xvfb_stalled_write.sh): run this test binary with
+// HMIKORVO_WRITE_STALLED_PAGE=<path>, HMIKORVO_STALLED_PORT and HMIKORVO_STALLED_PROTOCOL. A
+// set point that fills the top of the page, so a click finds it, and a clock far below it.
+TEST(StalledWritePage, Generate)
+{
+    const QString target = qEnvironmentVariable("HMIKORVO_WRITE_STALLED_PAGE");
+    if (target.isEmpty())
+        GTEST_SKIP() << "HMIKORVO_WRITE_STALLED_PAGE names the file to write";
+    QTemporaryDir dir;
+    TScriptedInteraction scripted;
+    TDesignerWindow w({}, dir.filePath("s.ini").toStdString());
+    TPanelPage& page = *w.page();
+    page.setPageSize(640, 480);
+    setTcpChannel(page, 0, "127.0.0.1", qEnvironmentVariableIntValue("HMIKORVO_STALLED_PORT"),
+                  qEnvironmentVariableIntValue("HMIKORVO_STALLED_PROTOCOL"));
+    TNumericVariable* setPoint = addNumeric(page, 0, 0, 5);
+    setPoint->setName("setPoint");
+    TNumericFields f = setPoint->numericFields();
+    f.allowChange = true;
+    setPoint->setNumericFields(f);
+    TTextFields text = setPoint->fields();
+    text.fit = false;
+    setPoint->setFields(text);
+    setPoint->setPageRect(QRect(0, 0, 600, 200));
+    new TTimeObject(&page, 0, 400);
+    scripted.answerFile(target);
+    ASSERT_TRUE(w.saveAs());
+}
+
 }  // namespace
