@@ -395,7 +395,7 @@ TValueFormat::Entry TInputField::checkEntry(const QString& typed) const
                                nullptr);
 }
 
-void TInputField::writeEntry(const TValueFormat::Entry& entry)
+void TInputField::writeEntry(const TValueFormat::Entry& entry, WriteDone done)
 {
     if (!entry.accepted)
         return;
@@ -406,7 +406,7 @@ void TInputField::writeEntry(const TValueFormat::Entry& entry)
                       : f.doubleRegister && f.format != TValueFormat::phys ? Kind::int32
                                                                            : Kind::int16;
     writeVariable(kind, f.area, f.datablock, f.reg, kind == Kind::int16 ? entry.value & 0xFFFF : entry.value,
-                  WriteReport::operatorAction);
+                  WriteReport::operatorAction, std::move(done));
 }
 
 void TInputField::runChangeValueDialog()

@@ -71,7 +71,8 @@ public:
     // A typed entry as it would be written, or why it is refused.
     TValueFormat::Entry checkEntry(const QString& typed) const;
     // Writes an accepted entry to the register (run time); a failure is told when it comes.
-    void writeEntry(const TValueFormat::Entry& entry);
+    // done runs once with the outcome unless nothing could be written (no server).
+    void writeEntry(const TValueFormat::Entry& entry, WriteDone done = {});
     // The change-value dialog as a click in test run opens it.
     void runChangeValueDialog();
 

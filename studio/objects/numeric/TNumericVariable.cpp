@@ -540,21 +540,24 @@ TValueFormat::Entry TNumericVariable::checkEntry(const QString& typed) const
                                latin1(numeric_.textFile), valueTexts());
 }
 
-void TNumericVariable::writeEntry(const TValueFormat::Entry& entry)
+void TNumericVariable::writeEntry(const TValueFormat::Entry& entry, WriteDone done)
 {
     const TNumericFields& f = numeric_;
     if (!entry.accepted)
         return;
     if (f.area == PLC_AREA_OBJECTS && !f.use32Bit && !byteOverride()) {
-        if (!writeRegister(entry.value, f.area, f.datablock, f.address))
+        const bool written = writeRegister(entry.value, f.area, f.datablock, f.address) != 0;
+        if (!written)
             TInteraction::current().beep();
+        if (done)
+            done(written ? TVariableWriter::Status::written : TVariableWriter::Status::failed);
         return;
     }
     using Kind = TVariableWriter::Kind;
     const Kind kind = f.use32Bit ? (entry.isFloat ? Kind::floating : Kind::int32) : byteOverride() ? Kind::byte : Kind::int16;
     const std::int32_t value = kind == Kind::byte ? entry.value & 0xFF : kind == Kind::int16 ? entry.value & 0xFFFF : entry.value;
     // Without a server for the channel there is nothing to write to.
-    writeVariable(kind, f.area, f.datablock, f.address, value, WriteReport::operatorAction);
+    writeVariable(kind, f.area, f.datablock, f.address, value, WriteReport::operatorAction, std::move(done));
 }
 
 void TNumericVariable::showChangeValueDialog()

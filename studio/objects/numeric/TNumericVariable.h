@@ -64,7 +64,8 @@ public:
     // A typed entry as it would be written, or why it is refused.
     TValueFormat::Entry checkEntry(const QString& typed) const;
     // Writes an accepted entry to the variable (run time); a failure is told when it comes.
-    void writeEntry(const TValueFormat::Entry& entry);
+    // done runs once with the outcome unless nothing could be written (no server).
+    void writeEntry(const TValueFormat::Entry& entry, WriteDone done = {});
     // Opens the change-value dialog (run time).
     void showChangeValueDialog();
 

@@ -5,6 +5,7 @@
 
 #include "studio/document/TKindRegistry.h"
 #include "studio/objects/TObjectSnapshot.h"
+#include "studio/objects/chart/TLineChart.h"
 #include "studio/document/TPanelStream.h"
 #include "studio/document/TScriptedInteraction.h"
 #include "studio/objects/numeric/TWatchDlg.h"
@@ -319,6 +320,31 @@ TEST_F(NumericVariable, DialogWritesAnEntryOrRefusesItNamingTheRangeAndStaysOpen
         EXPECT_EQ(calls.empty() ? std::string() : calls.front(), c.write);
         delete object;
     }
+}
+
+TEST_F(NumericVariable, AnEntryForAnotherObjectIsWrittenToItAtOnce)
+{
+    run();
+    auto* chart = new TLineChart(&page, 0, 100);
+    chart->setNumericId(4);
+    TNumericVariable* object = addNumeric(page, 0, 0, TLineChart::registerInterval);
+    TNumericFields f = object->numericFields();
+    f.area = PLC_AREA_OBJECTS;
+    f.datablock = 4;
+    f.allowChange = true;
+    object->setNumericFields(f);
+    std::vector<TVariableWriter::Status> outcomes;
+    const auto note = [&](TVariableWriter::Status status) { outcomes.push_back(status); };
+    object->writeEntry(object->checkEntry("5"), note);
+    EXPECT_EQ(chart->loggingInterval(), 500);
+    // A register the other object does not take: a beep, nothing for the server.
+    f.address = 3;
+    object->setNumericFields(f);
+    object->writeEntry(object->checkEntry("5"), note);
+    EXPECT_EQ(outcomes, (std::vector<TVariableWriter::Status>{TVariableWriter::Status::written,
+                                                              TVariableWriter::Status::failed}));
+    EXPECT_EQ(scripted.beeps(), 1);
+    EXPECT_TRUE(RecordingServer::calls().empty());
 }
 
 TEST_F(NumericVariable, DialogTitleAndCommentComeFromTheScript)
