@@ -10,7 +10,6 @@
 #include "studio/objects/TWritePendingMark.h"
 #include "studio/script/TScriptSymbol.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>

@@ -17,7 +17,6 @@
 #include "studio/objects/button/TWindowActivation.h"
 #include "studio/objects/picture/TBitmapRenderer.h"
 
-#include <QApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>

@@ -10,7 +10,6 @@
 #include "studio/objects/checkbox/TCheckboxWndDlg.h"
 #include "studio/script/TScriptSymbol.h"
 
-#include <QApplication>
 #include <QCheckBox>
 
 TCheckBoxObject::TCheckBoxObject(TPanelPage* page, int x, int y)

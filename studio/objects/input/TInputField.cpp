@@ -16,14 +16,12 @@
 #include "studio/objects/input/TInputValueDlg.h"
 #include "studio/script/TScriptSymbol.h"
 
-#include <QApplication>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
-#include <bit>
 #include <span>
 #include <tuple>
 

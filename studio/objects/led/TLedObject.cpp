@@ -350,8 +350,11 @@ void TLedObject::registerPolling(int channel, IDatabaseServer* server)
 bool TLedObject::hasValidBits(IDatabaseServer* server)
 {
     for (std::uint16_t bit : fields_.bits) {
+        if (bit == unused)
+            continue;
         bool valid = false;
-        if (bit != unused && (readBit(server, bit, &valid), !valid))
+        readBit(server, bit, &valid);
+        if (!valid)
             return false;
     }
     return true;
