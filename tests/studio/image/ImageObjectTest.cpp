@@ -199,6 +199,7 @@ TEST_F(ImageObjects, DialogStoresTheChosenFileAndSizesTheObjectToHalfThePicture)
 
     auto* image = new TImageObject(page, 30, 40);
     image->setFitToFrame(false);
+    bool newPicture = false;
     {
         TImageDlg dialog(*image);
         EXPECT_TRUE(dialog.ui().fitBox->isChecked());
@@ -211,8 +212,9 @@ TEST_F(ImageObjects, DialogStoresTheChosenFileAndSizesTheObjectToHalfThePicture)
         EXPECT_EQ(dialog.ui().fileNameEdit->text(), QStringLiteral("here.png"));
         dialog.ui().nameEdit->setText(QStringLiteral("IMAGE"));  // differs only in case: kept
         dialog.accept();
+        newPicture = dialog.newPicture();
     }
-    image->applyDialogChanges();
+    image->applyDialogChanges(newPicture);
     EXPECT_EQ(image->fileName(), "here.png");
     EXPECT_TRUE(image->fitToFrame());
     EXPECT_EQ(image->name(), "image");
