@@ -183,6 +183,16 @@ TEST_F(InputField, InsertCommandGivesThePageFontAndFits)
     EXPECT_EQ(input->pageRect(), fitted);
 }
 
+TEST_F(InputField, ColourNoticeStoresWhereTheCallerAsks)
+{
+    auto* input = new TInputField(&page, 0, 0);
+    input->sendMessage(TWindowMessage::SetTextColor, 0x00123456);
+    std::uint32_t colour = 0;
+    EXPECT_EQ(input->sendMessage(TWindowMessage::GetTextColor, 0, reinterpret_cast<LPARAM>(&colour)), 0x00123456);
+    EXPECT_EQ(colour, 0x00123456u);
+    EXPECT_EQ(input->sendMessage(TWindowMessage::GetTextColor), 0x00123456);  // no place given
+}
+
 TEST_F(InputField, DesignationsAndOfflineRendering)
 {
     struct Case {

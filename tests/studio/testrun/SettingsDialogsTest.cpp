@@ -305,8 +305,8 @@ TEST_F(DeviceSettingsDialog, BlockSizeRangeAndWhatOkStores)
         bool accepted;
         bool message;
     };
-    const Case cases[] = {{"0", false, true},  {"126", false, true}, {"abc", false, false},
-                          {"-5", false, false}, {"1", true, false},  {"125", true, false}};
+    const Case cases[] = {{"0", false, true},  {"126", false, true}, {"abc", false, true},
+                          {"-5", false, true}, {"1", true, false},  {"125", true, false}};
     for (const Case& c : cases) {
         TDeviceSettingsDlg dlg(settings);
         dlg.ui().blockSizeEdit->setText(c.typed);
