@@ -143,6 +143,9 @@ protected:
     {
         for (const char* typed : hostile) {
             SCOPED_TRACE(row.name + " <" + typed + ">");
+            // The page's script cycle, which runs while the dialog is open, settles what a
+            // Numeric variable shows first: only the stored fields are compared.
+            page->runScriptCycle();
             const Bytes before = row.state();
             const bool accepted = typeAndOk(row, QString::fromLatin1(typed));
             if (!accepted) {
@@ -293,11 +296,12 @@ TEST_F(DialogNumbers, PageDialogs)
     };
     const auto gridBytes = [this, numbers] { return numbers({grid.stepX, grid.stepY}); };
     const auto deviceBytes = [&device, numbers] { return numbers({device.modbusMaxBlockSize}); };
-    const auto pageRun = [this](bool (TPanelPage::*run)()) { return [this, run] { (page->*run)(); }; };
+    const auto size = [this] { page->runPanelSizeDialog(); };
+    const auto properties = [this] { page->runPanelPropertiesDialog(); };
     const Row rows[] = {
-        {"Panel width", pageRun(&TPanelPage::runPanelSizeDialog), [this] { return pageBytes(); }, "widthEdit", {}},
-        {"Panel height", pageRun(&TPanelPage::runPanelSizeDialog), [this] { return pageBytes(); }, "heightEdit", {}},
-        {"Inactivity", pageRun(&TPanelPage::runPanelPropertiesDialog), [this] { return pageBytes(); },
+        {"Panel width", size, [this] { return pageBytes(); }, "widthEdit", {}},
+        {"Panel height", size, [this] { return pageBytes(); }, "heightEdit", {}},
+        {"Inactivity", properties, [this] { return pageBytes(); },
          "inactivityTimeEdit", {}},
         {"Grid X", [this] { editor->gridDialog(); }, gridBytes, "xEdit", {}},
         {"Grid Y", [this] { editor->gridDialog(); }, gridBytes, "yEdit", {}},
