@@ -74,14 +74,15 @@ TCommParamsDlg::~TCommParamsDlg() = default;
 
 std::array<TCommParamsDlg::NumberRow, 6> TCommParamsDlg::numberRows() const
 {
-    // Ranges: a TCP port; a device or unit address of one byte; the datablocks an S7 PLC has; a
-    // poll interval in milliseconds of 16 bits; the rack and slot the connection request can name.
+    // Ranges: a TCP port; a unit or station address of one byte, 0 refused by the test run; the
+    // datablocks the S7 driver keeps; a poll interval of 16 bits in milliseconds; the rack and
+    // slot an S7 connection request can name.
     const Ui::commParamsDlg& u = *ui_;
     return {{
         {u.portNumberBox, u.portNumberEdit, TCommParams::specPortNumber, &TCommParams::portNumber, 0, 65535,
          QStringLiteral("Enter a port number from 0 to 65535.")},
-        {u.deviceIdBox, u.deviceIdEdit, TCommParams::specDeviceId, &TCommParams::deviceId, 0, 255,
-         QStringLiteral("Enter a device ID from 0 to 255.")},
+        {u.deviceIdBox, u.deviceIdEdit, TCommParams::specDeviceId, &TCommParams::deviceId, 1, 255,
+         QStringLiteral("Enter a device ID from 1 to 255.")},
         {u.defaultDbBox, u.defaultDbEdit, TCommParams::specS7DefaultDatablock, &TCommParams::s7DefaultDatablock, 1,
          2047, QStringLiteral("Enter a default datablock from 1 to 2047.")},
         {u.pollIntervalBox, u.pollIntervalEdit, TCommParams::specPollInterval, &TCommParams::pollInterval, 0, 65535,

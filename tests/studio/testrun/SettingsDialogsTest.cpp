@@ -83,8 +83,8 @@ TEST_F(CommParamsDialog, EachNumberIsRefusedOutsideItsRangeAndNothingIsStored)
     } fields[] = {
         {&Ui::commParamsDlg::portNumberBox, &Ui::commParamsDlg::portNumberEdit, &TCommParams::portNumber, 0, 65535,
          "Enter a port number from 0 to 65535."},
-        {&Ui::commParamsDlg::deviceIdBox, &Ui::commParamsDlg::deviceIdEdit, &TCommParams::deviceId, 0, 255,
-         "Enter a device ID from 0 to 255."},
+        {&Ui::commParamsDlg::deviceIdBox, &Ui::commParamsDlg::deviceIdEdit, &TCommParams::deviceId, 1, 255,
+         "Enter a device ID from 1 to 255."},
         {&Ui::commParamsDlg::defaultDbBox, &Ui::commParamsDlg::defaultDbEdit, &TCommParams::s7DefaultDatablock, 1,
          2047, "Enter a default datablock from 1 to 2047."},
         {&Ui::commParamsDlg::pollIntervalBox, &Ui::commParamsDlg::pollIntervalEdit, &TCommParams::pollInterval, 0,
