@@ -2,6 +2,7 @@
 // message (or the beep the dialog gives) and nothing is stored, or it is taken, and then the
 // dialog shows the number again and the page draws it.
 #include "EditorFixture.h"
+#include "ModalOk.h"
 
 #include "plcvar/interface/IDatabaseServer.h"
 #include "studio/designer/dialogs/TDeviceSettingsDlg.h"
@@ -107,21 +108,12 @@ protected:
     // open). True when OK closed it.
     bool typeAndOk(const Row& row, const QString& text)
     {
-        bool accepted = false;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_TRUE(dialog) << row.name;
+        return okOnModal(row.run, [&](QDialog& dialog) {
             if (row.prepare)
-                row.prepare(*dialog);
-            child<QLineEdit>(*dialog, row.edit)->setText(text);
+                row.prepare(dialog);
+            child<QLineEdit>(dialog, row.edit)->setText(text);
             scripted.clear();
-            dialog->accept();
-            accepted = !dialog->isVisible();
-            if (!accepted)
-                dialog->reject();
         });
-        row.run();
-        return accepted;
     }
 
     QString shownAgain(const Row& row)

@@ -1,6 +1,7 @@
 // Every dialog with an Object ID or a script refuses an ID the record cannot hold and a script
 // longer than it holds, with the same message, and stays open with the object unchanged.
 #include "EditorFixture.h"
+#include "ModalOk.h"
 
 #include "studio/objects/bar/TBarIndicator.h"
 #include "studio/objects/button/TButtonObject.h"
@@ -15,11 +16,8 @@
 #include "studio/objects/slider/TSliderObject.h"
 #include "studio/objects/time/TTimeObject.h"
 
-#include <QApplication>
-#include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTimer>
 
 #include <functional>
 
@@ -64,21 +62,12 @@ protected:
     // true when OK closed the dialog (otherwise it is cancelled).
     bool ok(const Kind& kind, TPanelObject& object, const std::function<void(QDialog&)>& step)
     {
-        bool closed = false;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_TRUE(dialog) << kind.name;
+        return okOnModal([&object] { object.openPropertiesDialog(); }, [&](QDialog& dialog) {
             for (const auto& [edit, text] : kind.required)
-                dialog->findChild<QLineEdit*>(QString::fromLatin1(edit))->setText(QString::fromLatin1(text));
-            step(*dialog);
+                dialog.findChild<QLineEdit*>(QString::fromLatin1(edit))->setText(QString::fromLatin1(text));
+            step(dialog);
             scripted.clear();
-            dialog->accept();
-            closed = !dialog->isVisible();
-            if (!closed)
-                dialog->reject();
         });
-        object.openPropertiesDialog();
-        return closed;
     }
 };
 
