@@ -25,23 +25,21 @@ bool isPlainSiemensArea(int area)
     return area == areaSystem || area == areaConst;
 }
 
-// The whole text must be a decimal integer, an optional sign included; overflow wraps like the
-// 32-bit conversion of the dialogs, only the low 16 bits count.
+// The whole text must be a decimal number that a 16-bit address holds; a larger number is no
+// address rather than its low 16 bits, which would name another variable.
 std::optional<std::uint32_t> decimal(const std::string& text)
 {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    if (i == text.size())
+    if (text.empty())
         return std::nullopt;
     std::uint32_t value = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9')
+    for (const char c : text) {
+        if (c < '0' || c > '9')
             return std::nullopt;
-        value = value * 10u + std::uint32_t(text[i] - '0');
+        value = value * 10u + std::uint32_t(c - '0');
+        if (value > 0xFFFF)
+            return std::nullopt;
     }
-    return negative ? 0u - value : value;
+    return value;
 }
 
 std::uint16_t octal(const std::string& text)
@@ -53,23 +51,29 @@ std::uint16_t octal(const std::string& text)
         if (c < '0' || c > '7')
             return TAddressFormat::noAddress;
         value = value * 8u + std::uint32_t(c - '0');
+        if (value > 0xFFFF)
+            return TAddressFormat::noAddress;
     }
     return std::uint16_t(value);
 }
 
-std::uint16_t lowBits(std::optional<std::uint32_t> value)
+std::uint16_t addressOf(std::optional<std::uint32_t> value)
 {
     return value ? std::uint16_t(*value) : TAddressFormat::noAddress;
 }
 
-// "before<separator>after", only the first 20 characters counting.
+// "before<separator>after", only the first 20 characters counting: a separator after them
+// leaves no pair, so the text names no address. The bit part may exceed the register or byte
+// (2:20 is 52), but the address must fit 16 bits.
 std::uint16_t pair(const std::string& text, char separator, std::uint32_t factor)
 {
     const std::string head = text.substr(0, 20);
     const std::size_t at = head.find(separator);
+    if (at == std::string::npos)
+        return TAddressFormat::noAddress;
     const auto before = decimal(head.substr(0, at));
     const auto after = decimal(head.substr(at + 1));
-    if (!before || !after)
+    if (!before || !after || *before * factor + *after > 0xFFFF)
         return TAddressFormat::noAddress;
     return std::uint16_t(*before * factor + *after);
 }
@@ -117,12 +121,12 @@ std::uint16_t TAddressFormat::read(const std::string& text, int pageFormat, int 
     case Comli:
         return octal(text);
     case Modbus:
-        return isPlainModbusArea(area) ? lowBits(decimal(text)) : noAddress;
+        return isPlainModbusArea(area) ? addressOf(decimal(text)) : noAddress;
     case Siemens:
-        return isPlainSiemensArea(area) ? lowBits(decimal(text)) : noAddress;
+        return isPlainSiemensArea(area) ? addressOf(decimal(text)) : noAddress;
     default:
         // Default, RREX and the codes the dialog never sets read decimal numbers.
-        return lowBits(decimal(text));
+        return addressOf(decimal(text));
     }
 }
 

@@ -1,30 +1,17 @@
 #include "studio/objects/TNumberFormattingDlg.h"
 
+#include "studio/objects/TNumberField.h"
 #include "studio/objects/TNumberFormat.h"
 
 #include "ui_numberFormattingDlg.h"
 
 namespace {
 
+constexpr int maxPrecision = 18;
+
 QString numberOrEmpty(std::int32_t value)
 {
     return value < 0 ? QString() : QString::number(value);
-}
-
-// Empty is "not set"; otherwise an unsigned decimal number.
-bool readNumber(const QString& text, std::int32_t& value)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty()) {
-        value = TNumberFormat::notSet;
-        return true;
-    }
-    bool ok = false;
-    const unsigned long n = t.toULong(&ok);
-    if (!ok || n > 0x7FFFFFFFul)
-        return false;
-    value = std::int32_t(n);
-    return true;
 }
 
 }  // namespace
@@ -46,12 +33,13 @@ TNumberFormattingDlg::~TNumberFormattingDlg() = default;
 
 void TNumberFormattingDlg::accept()
 {
-    std::int32_t width = 0, precision = 0;
-    if (!readNumber(ui_->widthEdit->text(), width) || !readNumber(ui_->precisionEdit->text(), precision))
+    // Empty is "not set"; number texts show at most 18 digits after the point. The width field
+    // cannot be edited, so the stored width stays.
+    const auto precision = TNumberField::take(ui_->precisionEdit, 0, maxPrecision, this, {}, TNumberFormat::notSet);
+    if (!precision)
         return;
     format_.floatKind = ui_->formatCombo->currentIndex();
-    format_.width = width;
-    format_.precision = precision;
+    format_.precision = *precision;
     // Flag bits the dialog does not show stay as stored.
     format_.hexFlags = (format_.hexFlags & ~(TNumberFormat::hexPrefix | TNumberFormat::hexLeadingZeros)) |
                        (ui_->prefixBox->isChecked() ? TNumberFormat::hexPrefix : 0) |

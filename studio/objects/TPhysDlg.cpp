@@ -1,5 +1,6 @@
 #include "studio/objects/TPhysDlg.h"
 
+#include "studio/objects/TNumberField.h"
 #include "studio/objects/TPhysScaling.h"
 
 #include "ui_physDlg.h"
@@ -26,17 +27,21 @@ TPhysDlg::~TPhysDlg() = default;
 
 void TPhysDlg::accept()
 {
-    bool okMin = false, okMax = false, okDecimals = false;
-    const long long low = ui_->minEdit->text().trimmed().toLongLong(&okMin);
-    const long long high = ui_->maxEdit->text().trimmed().toLongLong(&okMax);
-    const unsigned long long decimals = ui_->decimalsEdit->text().trimmed().toULongLong(&okDecimals);
-    // Checked on the values the record can hold: 0 / 65536 would otherwise be stored as 0 / 0.
-    const auto fits = [](long long v) { return v >= INT16_MIN && v <= INT16_MAX; };
-    if (!okMin || !okMax || !fits(low) || !fits(high) || high == low || !okDecimals || decimals >= 4)
+    // Checked on the values the record holds: 0 / 65536 would otherwise be stored as 0 / 0.
+    const auto low = TNumberField::take(ui_->minEdit, INT16_MIN, INT16_MAX, this);
+    if (!low)
         return;
-    phys_.minimum = static_cast<std::int16_t>(low);
-    phys_.maximum = static_cast<std::int16_t>(high);
-    phys_.decimals = static_cast<std::uint16_t>(decimals);
+    const auto high = TNumberField::take(ui_->maxEdit, INT16_MIN, INT16_MAX, this);
+    if (!high)
+        return;
+    if (*high == *low)
+        return TNumberField::refuse(ui_->maxEdit, this, QStringLiteral("Max must differ from Min."));
+    const auto decimals = TNumberField::take(ui_->decimalsEdit, 0, 3, this);
+    if (!decimals)
+        return;
+    phys_.minimum = static_cast<std::int16_t>(*low);
+    phys_.maximum = static_cast<std::int16_t>(*high);
+    phys_.decimals = static_cast<std::uint16_t>(*decimals);
     phys_.unit = ui_->unitEdit->text().toLatin1().left(TPhysScaling::maxUnit).toStdString();
     phys_.twosComplement = ui_->twosComplementBox->isChecked();
     QDialog::accept();

@@ -2,17 +2,18 @@
 
 #include "plcvar/interface/IDatabaseServer.h"
 #include "studio/designer/TWebAddresses.h"
-#include "studio/document/TInteraction.h"
 #include "studio/objects/TPanelObject.h"
+#include "studio/objects/TNumberField.h"
 #include "studio/objects/TScriptDirectives.h"
+#include "studio/objects/TScriptField.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QRadioButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <climits>
 
@@ -25,14 +26,14 @@ void showVariable(QDialog* dialog, const Controls& c, const TPanelObject& object
     fillAreas(c.area, area);
     showDatablock(c.datablock, area, datablock);
     c.address->setText(address < 0 ? QString() : QString::number(address));
-    showScript(c.script, object.script());
+    TScriptField::fill(c.script, object.script());
     if (c.byte)
         c.byte->setChecked(TScriptDirectives::typeOverrideByte(object.script()));
     c.deviceId->setText(deviceIdText(object.script()));
     QObject::connect(c.area, &QComboBox::currentIndexChanged, dialog,
                      [c, datablock](int chosen) { showDatablock(c.datablock, chosen, datablock); });
     QObject::connect(c.script, &QPlainTextEdit::textChanged, dialog, [c] {
-        const std::string script = scriptText(c.script);
+        const std::string script = TScriptField::fromEditText(c.script->toPlainText());
         if (c.byte)
             c.byte->setChecked(TScriptDirectives::typeOverrideByte(script));
         c.deviceId->setText(deviceIdText(script));
@@ -45,6 +46,26 @@ void showFormat(QRadioButton* unsignedRadio, QRadioButton* signedRadio, QRadioBu
     unsignedRadio->setChecked(format != 1 && format != 6);
     signedRadio->setChecked(format == 1);
     floatRadio->setChecked(format == 6);
+}
+
+int chosenFormat(const QRadioButton* unsignedRadio, const QRadioButton* signedRadio, int stored)
+{
+    return signedRadio->isChecked() ? 1 : unsignedRadio->isChecked() ? 0 : stored;
+}
+
+std::optional<std::pair<int, int>> takeRange(QWidget* dialog, QLineEdit* minEdit, QLineEdit* maxEdit)
+{
+    const auto minimum = TNumberField::take(minEdit, INT_MIN, INT_MAX, dialog);
+    if (!minimum)
+        return std::nullopt;
+    const auto maximum = TNumberField::take(maxEdit, INT_MIN, INT_MAX, dialog);
+    if (!maximum)
+        return std::nullopt;
+    if (*minimum >= *maximum) {
+        TNumberField::refuse(maxEdit, dialog, QStringLiteral("Max must be higher than min"));
+        return std::nullopt;
+    }
+    return std::pair{*minimum, *maximum};
 }
 
 void fillChannels(QComboBox* combo, int channel)
@@ -74,56 +95,11 @@ void showDatablock(QLineEdit* edit, int area, int datablock)
 std::optional<int> checkDatablock(QWidget* dialog, QLineEdit* edit, int area, int current,
                                   const char* objectsMessage, const char* datablockMessage)
 {
-    if (area != PLC_AREA_DATABLOCK && area != PLC_AREA_OBJECTS)
-        return current;
-    const auto number = unsignedNumber(edit->text());
-    const bool datablock = area == PLC_AREA_DATABLOCK;
-    if (number && (datablock ? (*number >= 1 && *number <= 65535) : *number <= 255))
-        return int(*number);
-    refuse(dialog, edit, QString::fromLatin1(datablock ? datablockMessage : objectsMessage));
-    return std::nullopt;
-}
-
-std::optional<unsigned long> unsignedNumber(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty() || !t[0].isDigit())
-        return std::nullopt;
-    bool ok = false;
-    const qulonglong v = t.toULongLong(&ok);
-    if (!ok || v > 0xFFFFFFFFull)
-        return std::nullopt;
-    return static_cast<unsigned long>(v);
-}
-
-std::optional<unsigned long> unsignedNumber(const QString& text, unsigned long max)
-{
-    const auto v = unsignedNumber(text);
-    return v && *v <= max ? v : std::nullopt;
-}
-
-std::optional<int> signedNumber(const QString& text)
-{
-    bool ok = false;
-    const qlonglong v = text.trimmed().toLongLong(&ok);
-    if (!ok || v < INT_MIN || v > INT_MAX)
-        return std::nullopt;
-    return int(v);
-}
-
-std::string scriptText(const QPlainTextEdit* edit, int maxLength)
-{
-    // The edit gives line feeds; scripts end a comment only at a carriage return.
-    QString script = edit->toPlainText();
-    script.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return script.toLatin1().left(maxLength).toStdString();
-}
-
-void showScript(QPlainTextEdit* edit, const std::string& script)
-{
-    QString text = QString::fromLatin1(script.c_str());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    edit->setPlainText(text);
+    if (area == PLC_AREA_DATABLOCK)
+        return TNumberField::take(edit, 1, 65535, dialog, QString::fromLatin1(datablockMessage));
+    if (area == PLC_AREA_OBJECTS)
+        return TNumberField::take(edit, 0, 255, dialog, QString::fromLatin1(objectsMessage));
+    return current;
 }
 
 void takeName(TPanelObject& object, const QString& typed)
@@ -132,28 +108,10 @@ void takeName(TPanelObject& object, const QString& typed)
         object.setName(typed.toLatin1().toStdString());
 }
 
-void takeNumericId(TPanelObject& object, const QString& typed)
-{
-    const auto id = unsignedNumber(typed.left(10));
-    object.setNumericId(id && *id < TPanelObject::noStoredId ? int(*id) : -1);
-}
-
 QString deviceIdText(const std::string& script)
 {
     const int id = TScriptDirectives::deviceIdOverride(script);
     return id ? QString::number(id) : QString();
-}
-
-void stop(QWidget* dialog, const QString& text)
-{
-    TInteraction::current().messageBox(dialog, text, QString::fromLatin1(TInteraction::programName),
-                                       MB_OK | MB_ICONSTOP);
-}
-
-void refuse(QWidget* dialog, QWidget* field, const QString& text)
-{
-    stop(dialog, text);
-    field->setFocus();
 }
 
 void connectButtons(QDialog* dialog, QPushButton* ok, QPushButton* cancel, QPushButton* help,

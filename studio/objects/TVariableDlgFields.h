@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -36,6 +37,10 @@ void showVariable(QDialog* dialog, const Controls& c, const TPanelObject& object
 // Unsigned, signed or float by format code 0, 1 or 6.
 void showFormat(QRadioButton* unsignedRadio, QRadioButton* signedRadio, QRadioButton* floatRadio,
                 int format);
+// Unsigned 0 or signed 1 as chosen; float cannot be chosen, so a stored float format stays.
+int chosenFormat(const QRadioButton* unsignedRadio, const QRadioButton* signedRadio, int stored);
+// Two signed 32-bit numbers, the maximum above the minimum; nothing after the refusal.
+std::optional<std::pair<int, int>> takeRange(QWidget* dialog, QLineEdit* minEdit, QLineEdit* maxEdit);
 
 // "0" to "7", and the eleven area names (codes 0 to 10).
 void fillChannels(QComboBox* combo, int channel);
@@ -50,26 +55,10 @@ std::optional<int> checkDatablock(QWidget* dialog, QLineEdit* edit, int area, in
                                   const char* objectsMessage,
                                   const char* datablockMessage = "Enter datablock > 0 and <= 65535");
 
-// An unsigned decimal number, or nothing.
-std::optional<unsigned long> unsignedNumber(const QString& text);
-// An unsigned decimal number from 0 to max, or nothing.
-std::optional<unsigned long> unsignedNumber(const QString& text, unsigned long max);
-// A signed decimal number that fits 32 bits, or nothing.
-std::optional<int> signedNumber(const QString& text);
-
-// The script as stored: carriage return-line feed pairs, at most maxLength characters.
-std::string scriptText(const QPlainTextEdit* edit, int maxLength = 256);
-void showScript(QPlainTextEdit* edit, const std::string& script);
 // Takes the typed name only when it differs other than in letter case.
 void takeName(TPanelObject& object, const QString& typed);
-// Empty gives none; at most 10 characters.
-void takeNumericId(TPanelObject& object, const QString& typed);
 // The device ID override the script text gives, empty for none.
 QString deviceIdText(const std::string& script);
-// Stop-icon message box with the program's name as caption.
-void stop(QWidget* dialog, const QString& text);
-// The stop message, then the focus on the field that was refused.
-void refuse(QWidget* dialog, QWidget* field, const QString& text);
 // OK accepts, Cancel rejects, Help opens the manual at the anchor.
 void connectButtons(QDialog* dialog, QPushButton* ok, QPushButton* cancel, QPushButton* help,
                     const char* anchor);

@@ -43,14 +43,12 @@ void TBackgroundDlg::chooseColor()
 
 bool TBackgroundDlg::transferFields()
 {
-    TPanelPage* p = page();
-    p->setBackground(toPageText(ui_->imageEdit->text()), ui_->colorEnabledCheck->isChecked(),
-                     p->backgroundColor());
     const auto colour = TColor::fromHexText(ui_->colorEdit->text());
     if (!colour)
         return refuseWithMessage(ui_->colorEdit,
                                  QStringLiteral("Enter hexadecimal value between 0 and FFFFFF"));
-    p->setBackground(p->backgroundImage(), p->backgroundColorEnabled(), *colour);
+    TPanelPage* p = page();
+    p->setBackground(toPageText(ui_->imageEdit->text()), ui_->colorEnabledCheck->isChecked(), *colour);
     // OK always counts as a change of the background.
     p->setModified();
     emit p->backgroundChanged();

@@ -2,8 +2,8 @@
 
 #include "platform/WinTypes.h"
 #include "studio/designer/TWebAddresses.h"
-#include "studio/document/TCommParams.h"
 #include "studio/document/TInteraction.h"
+#include "studio/objects/TNumberField.h"
 
 #include "ui_commParamsDlg.h"
 
@@ -20,6 +20,11 @@ bool isHostCharacter(QChar c)
 QString latin1(const std::string& text)
 {
     return QString::fromLatin1(text.c_str());
+}
+
+std::string recordText(const QLineEdit* edit)
+{
+    return edit->text().toLatin1().left(int(TCommParams::maxText)).toStdString();
 }
 
 }  // namespace
@@ -55,19 +60,10 @@ TCommParamsDlg::TCommParamsDlg(TCommParams& params, int channel, QWidget* parent
     u.lifeBitEnable->setChecked(params.lifeBitEnabled);
     u.registers32Yes->setChecked(params.use32BitRegisters);
     u.wordSwapYes->setChecked(params.wordSwap);
-    const struct {
-        QCheckBox* row;
-        QLineEdit* edit;
-        std::uint16_t value;
-    } numbers[] = {
-        {u.portNumberBox, u.portNumberEdit, params.portNumber},   {u.deviceIdBox, u.deviceIdEdit, params.deviceId},
-        {u.defaultDbBox, u.defaultDbEdit, params.s7DefaultDatablock},
-        {u.pollIntervalBox, u.pollIntervalEdit, params.pollInterval}, {u.rackBox, u.rackEdit, params.s7Rack},
-        {u.slotBox, u.slotEdit, params.s7Slot},
-    };
-    for (const auto& n : numbers)
+    for (const NumberRow& n : numberRows())
         if (n.row->isChecked())
-            n.edit->setText(QString::number(n.value));
+            n.edit->setText(QString::number(params.*n.field));
+    tickRowsOnEdit();
     connect(u.okButton, &QPushButton::clicked, this, &TCommParamsDlg::accept);
     connect(u.cancelButton, &QPushButton::clicked, this, &TCommParamsDlg::reject);
     connect(u.helpButton, &QPushButton::clicked, this,
@@ -76,29 +72,71 @@ TCommParamsDlg::TCommParamsDlg(TCommParams& params, int channel, QWidget* parent
 
 TCommParamsDlg::~TCommParamsDlg() = default;
 
-void TCommParamsDlg::takeBit(QCheckBox* row, std::uint32_t bit)
+std::array<TCommParamsDlg::NumberRow, 6> TCommParamsDlg::numberRows() const
 {
-    if (row->isChecked())
-        params_.specifiedMask |= bit;
-    else
-        params_.specifiedMask &= ~bit;
+    // Ranges: a TCP port; a unit or station address of one byte, 0 refused by the test run; the
+    // datablocks the S7 driver keeps; a poll interval of 16 bits in milliseconds; the rack and
+    // slot an S7 connection request can name.
+    const Ui::commParamsDlg& u = *ui_;
+    return {{
+        {u.portNumberBox, u.portNumberEdit, TCommParams::specPortNumber, &TCommParams::portNumber, 0, 65535,
+         QStringLiteral("Enter a port number from 0 to 65535.")},
+        {u.deviceIdBox, u.deviceIdEdit, TCommParams::specDeviceId, &TCommParams::deviceId, 1, 255,
+         QStringLiteral("Enter a device ID from 1 to 255.")},
+        {u.defaultDbBox, u.defaultDbEdit, TCommParams::specS7DefaultDatablock, &TCommParams::s7DefaultDatablock, 1,
+         2047, QStringLiteral("Enter a default datablock from 1 to 2047.")},
+        {u.pollIntervalBox, u.pollIntervalEdit, TCommParams::specPollInterval, &TCommParams::pollInterval, 0, 65535,
+         QStringLiteral("Enter a poll interval from 0 to 65535 ms.")},
+        {u.rackBox, u.rackEdit, TCommParams::specS7Rack, &TCommParams::s7Rack, 0, 7,
+         QStringLiteral("Enter an S7 rack from 0 to 7.")},
+        {u.slotBox, u.slotEdit, TCommParams::specS7Slot, &TCommParams::s7Slot, 0, 31,
+         QStringLiteral("Enter an S7 slot from 0 to 31.")},
+    }};
 }
 
-bool TCommParamsDlg::takeNumber(QCheckBox* row, QLineEdit* edit, std::uint32_t bit, std::uint16_t& field)
+void TCommParamsDlg::tickRowsOnEdit()
 {
-    takeBit(row, bit);
-    if (!row->isChecked())
+    Ui::commParamsDlg& u = *ui_;
+    // Only what the user does counts: filling the dialog ticks nothing.
+    const std::pair<QLineEdit*, QCheckBox*> edits[] = {
+        {u.ipAddressEdit, u.ipAddressBox},   {u.portNumberEdit, u.portNumberBox},
+        {u.macAddressEdit, u.macAddressBox}, {u.deviceIdEdit, u.deviceIdBox},
+        {u.defaultDbEdit, u.defaultDbBox},   {u.lifeBitAddressEdit, u.lifeBitAddressBox},
+        {u.pollIntervalEdit, u.pollIntervalBox}, {u.rackEdit, u.rackBox},
+        {u.slotEdit, u.slotBox},
+    };
+    for (const auto& [edit, row] : edits)
+        connect(edit, &QLineEdit::textEdited, row, [row](const QString& text) {
+            if (!text.isEmpty())
+                row->setChecked(true);
+        });
+    for (const auto& [combo, row] : {std::pair{u.connectionTypeCombo, u.connectionTypeBox},
+                                     std::pair{u.protocolCombo, u.protocolBox}})
+        connect(combo, &QComboBox::activated, row, [row] { row->setChecked(true); });
+    for (const auto& [value, row] : {std::pair{u.useSppYes, u.useSppBox}, std::pair{u.lifeBitEnable, u.lifeBitBox},
+                                     std::pair{u.registers32Yes, u.registers32Box},
+                                     std::pair{u.wordSwapYes, u.wordSwapBox}})
+        connect(value, &QCheckBox::clicked, row, [row] { row->setChecked(true); });
+}
+
+void TCommParamsDlg::takeBit(TCommParams& p, const QCheckBox* row, std::uint32_t bit)
+{
+    if (row->isChecked())
+        p.specifiedMask |= bit;
+    else
+        p.specifiedMask &= ~bit;
+}
+
+bool TCommParamsDlg::takeNumber(TCommParams& p, const NumberRow& number)
+{
+    takeBit(p, number.row, number.bit);
+    // An unticked row keeps the stored number.
+    if (!number.row->isChecked())
         return true;
-    const QString text = edit->text().trimmed();
-    bool ok = !text.isEmpty() && text[0].isDigit();
-    const qulonglong value = ok ? text.toULongLong(&ok) : 0;
-    if (!ok) {
-        TInteraction::current().beep();
-        edit->setFocus();
+    const auto value = TNumberField::take(number.edit, number.min, number.max, this, number.message);
+    if (!value)
         return false;
-    }
-    // Numbers are kept as 16 bits: 70000 is stored as 4464.
-    field = std::uint16_t(value & 0xFFFF);
+    p.*number.field = std::uint16_t(*value);
     return true;
 }
 
@@ -109,8 +147,17 @@ bool TCommParamsDlg::warn(const QString& text, const QString& caption)
 
 void TCommParamsDlg::accept()
 {
+    TCommParams edited = params_;
+    if (!takeFields(edited))
+        return;
+    params_ = edited;
+    QDialog::accept();
+}
+
+bool TCommParamsDlg::takeFields(TCommParams& p)
+{
     Ui::commParamsDlg& u = *ui_;
-    TCommParams& p = params_;
+    const auto rows = numberRows();
     const QString warning = QStringLiteral("Warning");
     if (u.registers32Box->isChecked() && u.registers32Yes->isChecked() &&
         !warn(QStringLiteral("The option \"32 bit registers\" should normally *not* be used.\n"
@@ -120,54 +167,51 @@ void TCommParamsDlg::accept()
                              "Continue with this option ativated?"),
               warning)) {
         u.registers32Yes->setChecked(false);
-        return;
+        return false;
     }
-    takeBit(u.connectionTypeBox, TCommParams::specConnectionType);
+    takeBit(p, u.connectionTypeBox, TCommParams::specConnectionType);
     p.connectionType = std::uint16_t(std::max(0, u.connectionTypeCombo->currentIndex()));
-    takeBit(u.ipAddressBox, TCommParams::specIpAddress);
+    takeBit(p, u.ipAddressBox, TCommParams::specIpAddress);
     const QString host = u.ipAddressEdit->text();
     for (int i = 0; i < host.size(); ++i)
         if (!isHostCharacter(host[i])) {
             if (!warn(QStringLiteral("The specified IP address or host name appears to be invalid.\nPosition: %1\nContinue?")
                           .arg(i),
                       warning))
-                return;
+                return false;
             break;
         }
-    p.ipAddress = host.toLatin1().left(int(TCommParams::maxText)).toStdString();
-    if (!takeNumber(u.portNumberBox, u.portNumberEdit, TCommParams::specPortNumber, p.portNumber))
-        return;
-    takeBit(u.macAddressBox, TCommParams::specMacAddress);
-    p.macAddress = u.macAddressEdit->text().toLatin1().left(int(TCommParams::maxText)).toStdString();
-    takeBit(u.useSppBox, TCommParams::specUseSpp);
+    p.ipAddress = recordText(u.ipAddressEdit);
+    if (!takeNumber(p, rows[0]))
+        return false;
+    takeBit(p, u.macAddressBox, TCommParams::specMacAddress);
+    p.macAddress = recordText(u.macAddressEdit);
+    takeBit(p, u.useSppBox, TCommParams::specUseSpp);
     p.useSpp = u.useSppYes->isChecked();
-    takeBit(u.protocolBox, TCommParams::specProtocol);
+    takeBit(p, u.protocolBox, TCommParams::specProtocol);
     p.protocol = std::uint16_t(std::max(0, u.protocolCombo->currentIndex()));
-    if (!takeNumber(u.deviceIdBox, u.deviceIdEdit, TCommParams::specDeviceId, p.deviceId) ||
-        !takeNumber(u.defaultDbBox, u.defaultDbEdit, TCommParams::specS7DefaultDatablock, p.s7DefaultDatablock))
-        return;
-    takeBit(u.lifeBitBox, TCommParams::specLifeBitEnabled);
+    if (!takeNumber(p, rows[1]) || !takeNumber(p, rows[2]))
+        return false;
+    takeBit(p, u.lifeBitBox, TCommParams::specLifeBitEnabled);
     p.lifeBitEnabled = u.lifeBitEnable->isChecked();
-    takeBit(u.lifeBitAddressBox, TCommParams::specLifeBitAddress);
-    p.lifeBitAddress = u.lifeBitAddressEdit->text().toLatin1().left(int(TCommParams::maxText)).toStdString();
-    takeBit(u.registers32Box, TCommParams::spec32BitRegisters);
+    takeBit(p, u.lifeBitAddressBox, TCommParams::specLifeBitAddress);
+    p.lifeBitAddress = recordText(u.lifeBitAddressEdit);
+    takeBit(p, u.registers32Box, TCommParams::spec32BitRegisters);
     p.use32BitRegisters = u.registers32Yes->isChecked();
-    takeBit(u.wordSwapBox, TCommParams::specWordSwap);
+    takeBit(p, u.wordSwapBox, TCommParams::specWordSwap);
     p.wordSwap = u.wordSwapYes->isChecked();
-    if (!takeNumber(u.pollIntervalBox, u.pollIntervalEdit, TCommParams::specPollInterval, p.pollInterval) ||
-        !takeNumber(u.rackBox, u.rackEdit, TCommParams::specS7Rack, p.s7Rack) ||
-        !takeNumber(u.slotBox, u.slotEdit, TCommParams::specS7Slot, p.s7Slot))
-        return;
+    if (!takeNumber(p, rows[3]) || !takeNumber(p, rows[4]) || !takeNumber(p, rows[5]))
+        return false;
     if (u.portNumberBox->isChecked() && u.protocolBox->isChecked()) {
         const QString mismatch = QStringLiteral("Possible port / protocol mismatch");
         const int protocol = p.protocol;
         if ((protocol == 4 || protocol == 6 || protocol == 9) && p.portNumber != 502 &&
             !warn(QStringLiteral("Portnumber 502 is *normally* used for Modbus/TCP (Class 0,1,2). Ignore warning?"), mismatch))
-            return;
+            return false;
         if (protocol == 8 && p.portNumber != 102 &&
             !warn(QStringLiteral("Portnumber 102 is *normally* used for Siemens S7 Communication (ISO-on-TCP). Ignore warning?"),
                   mismatch))
-            return;
+            return false;
     }
-    QDialog::accept();
+    return true;
 }

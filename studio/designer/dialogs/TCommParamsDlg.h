@@ -1,14 +1,18 @@
 #pragma once
 // "Communication parameters" of one channel of a page: each parameter on a row with a tick box
-// whose bit joins the specified mask. OK warns about unusual combinations and refuses only
-// numbers that are not numbers; each step takes its field over as it passes.
+// whose bit joins the specified mask. The dialog edits a copy of the channel's record: OK warns
+// about unusual combinations, refuses a number outside its row's range, and stores the copy only
+// when every step passed, so Cancel (also after a refused OK) leaves the record as it was.
+// Editing a row's value ticks the row, so nothing typed is dropped as unspecified.
+#include "studio/document/TCommParams.h"
+
 #include <QDialog>
 
+#include <array>
 #include <memory>
 
 class QCheckBox;
 class QLineEdit;
-class TCommParams;
 namespace Ui {
 class commParamsDlg;
 }
@@ -25,9 +29,23 @@ public slots:
     void accept() override;
 
 private:
-    // A ticked number row: false (beep, focus) when the text is not an unsigned number.
-    bool takeNumber(QCheckBox* row, QLineEdit* edit, std::uint32_t bit, std::uint16_t& field);
-    void takeBit(QCheckBox* row, std::uint32_t bit);
+    // A number row and the numbers its parameter takes.
+    struct NumberRow {
+        QCheckBox* row;
+        QLineEdit* edit;
+        std::uint32_t bit;
+        std::uint16_t TCommParams::*field;
+        int min;
+        int max;
+        QString message;
+    };
+    std::array<NumberRow, 6> numberRows() const;
+    void tickRowsOnEdit();
+    // The record the OK steps fill; false when a step refused or a question was not answered yes.
+    bool takeFields(TCommParams& p);
+    // A ticked number row: false after the range message when the text is no number in range.
+    bool takeNumber(TCommParams& p, const NumberRow& number);
+    static void takeBit(TCommParams& p, const QCheckBox* row, std::uint32_t bit);
     bool warn(const QString& text, const QString& caption);
 
     TCommParams& params_;

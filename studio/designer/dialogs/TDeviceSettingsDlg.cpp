@@ -4,6 +4,7 @@
 #include "studio/designer/TWebAddresses.h"
 #include "studio/document/TDeviceSettings.h"
 #include "studio/document/TInteraction.h"
+#include "studio/objects/TNumberField.h"
 
 #include "ui_DeviceSettingsDlg.h"
 
@@ -35,17 +36,16 @@ bool TDeviceSettingsDlg::edit(TDeviceSettings& settings, QWidget* parent)
 
 void TDeviceSettingsDlg::accept()
 {
-    const QString text = ui_->blockSizeEdit->text().trimmed();
-    bool ok = !text.isEmpty() && text[0].isDigit();
-    const qulonglong size = ok ? text.toULongLong(&ok) : 0;
-    if (!ok)
-        return;
-    if (size < qulonglong(TDeviceSettings::minBlockSize) || size > qulonglong(TDeviceSettings::maxBlockSize)) {
+    const auto size =
+        TNumberField::parse(ui_->blockSizeEdit->text(), TDeviceSettings::minBlockSize, TDeviceSettings::maxBlockSize);
+    if (!size) {
         TInteraction::current().messageBox(this, QStringLiteral("Enter a value between 1 and 125"),
                                            QStringLiteral("Modbus max block size (Reg)"), MB_OK | MB_ICONSTOP);
+        ui_->blockSizeEdit->setFocus();
+        ui_->blockSizeEdit->selectAll();
         return;
     }
-    settings_.modbusMaxBlockSize = int(size);
+    settings_.modbusMaxBlockSize = int(*size);
     settings_.modbusOptimizer = ui_->optimizerBox->isChecked();
     settings_.useModbusFC06 = ui_->fc06Box->isChecked();
     settings_.alwaysReadFullBytes = ui_->fullBytesBox->isChecked();

@@ -5,7 +5,6 @@
 #include "studio/document/TPanelPage.h"
 
 #include <QDialogButtonBox>
-#include <QLineEdit>
 
 TPageDialog::TPageDialog(TPanelPage* page) : QDialog(page), page_(page) {}
 
@@ -34,22 +33,6 @@ bool TPageDialog::refuseWithMessage(QWidget* field, const QString& text)
                                        MB_OK | MB_ICONSTOP);
     field->setFocus();
     return false;
-}
-
-std::optional<unsigned> TPageDialog::unsignedNumber(const QLineEdit* edit, unsigned max)
-{
-    const QString text = edit->text().trimmed();
-    if (text.isEmpty() || text.size() > 10)
-        return std::nullopt;
-    unsigned long long value = 0;
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-        value = value * 10 + unsigned(c.unicode() - '0');
-    }
-    if (value > max)
-        return std::nullopt;
-    return unsigned(value);
 }
 
 QString TPageDialog::fromPageText(const std::string& text)

@@ -1,10 +1,10 @@
 #pragma once
-// The frame of the page dialogs: OK runs transferFields, which takes the fields over one by one
-// and stops at the first refused one (beep or message, focus on it); the dialog then stays open.
+// The frame of the page dialogs: OK runs transferFields, which checks the fields one by one and
+// stops at the first refused one (message or beep, focus on it), storing nothing then; the
+// dialog stays open.
 #include <QDialog>
 #include <QString>
 
-#include <optional>
 #include <string>
 
 class QDialogButtonBox;
@@ -27,8 +27,6 @@ protected:
     bool refuse(QWidget* field);
     // Shows the text (caption the program's name, stop icon), focuses the field, answers false.
     bool refuseWithMessage(QWidget* field, const QString& text);
-    // Decimal digits only, at most max; nothing otherwise.
-    static std::optional<unsigned> unsignedNumber(const QLineEdit* edit, unsigned max);
     // Page texts are 8-bit.
     static QString fromPageText(const std::string& text);
     static std::string toPageText(const QString& text);

@@ -1,7 +1,10 @@
 #include "studio/designer/dialogs/TPanelPropertiesDlg.h"
 
 #include "studio/document/TPanelPage.h"
+#include "studio/objects/TNumberField.h"
 #include "ui_panelPropertiesDlg.h"
+
+#include <QLineEdit>
 
 #include <limits>
 
@@ -18,14 +21,14 @@ TPanelPropertiesDlg::~TPanelPropertiesDlg() = default;
 
 bool TPanelPropertiesDlg::transferFields()
 {
+    const long long most = std::numeric_limits<std::uint32_t>::max();
+    const auto time = TNumberField::parse(ui_->inactivityTimeEdit->text(), 0, most);
+    if (!time)
+        return refuseWithMessage(ui_->inactivityTimeEdit, TNumberField::rangeMessage(0, most));
     TPanelPage* p = page();
     TPanelProperties properties = p->properties();
     properties.returnToStart = ui_->returnToStartCheck->isChecked();
-    p->setProperties(properties);
-    const auto time = unsignedNumber(ui_->inactivityTimeEdit, std::numeric_limits<std::uint32_t>::max());
-    if (!time)
-        return refuse(ui_->inactivityTimeEdit);
-    properties.inactivityTime = *time;
+    properties.inactivityTime = std::uint32_t(*time);
     p->setProperties(properties);
     p->setModified();
     return true;

@@ -1,12 +1,13 @@
 #include "studio/designer/dialogs/TPanelSizeDlg.h"
 
 #include "studio/document/TPanelPage.h"
+#include "studio/objects/TNumberField.h"
 #include "ui_panelSizeDlg.h"
 
 namespace {
 
 // The file keeps the page size in 16-bit signed fields.
-constexpr unsigned maxPageSize = 32767;
+constexpr int maxPageSize = 32767;
 
 }  // namespace
 
@@ -22,14 +23,12 @@ TPanelSizeDlg::~TPanelSizeDlg() = default;
 
 bool TPanelSizeDlg::transferFields()
 {
-    TPanelPage* p = page();
-    const auto width = unsignedNumber(ui_->widthEdit, maxPageSize);
+    const auto width = TNumberField::take(ui_->widthEdit, 0, maxPageSize, this);
     if (!width)
-        return refuse(ui_->widthEdit);
-    p->setPageSize(int(*width), p->pageHeight());
-    const auto height = unsignedNumber(ui_->heightEdit, maxPageSize);
+        return false;
+    const auto height = TNumberField::take(ui_->heightEdit, 0, maxPageSize, this);
     if (!height)
-        return refuse(ui_->heightEdit);
-    p->setPageSize(p->pageWidth(), int(*height));
+        return false;
+    page()->setPageSize(*width, *height);
     return true;
 }

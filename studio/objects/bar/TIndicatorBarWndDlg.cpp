@@ -3,12 +3,17 @@
 #include "plcvar/interface/IDatabaseServer.h"
 #include "studio/document/TColor.h"
 #include "studio/document/TInteraction.h"
+#include "studio/objects/TNumberField.h"
+#include "studio/objects/TObjectIdField.h"
+#include "studio/objects/TScriptField.h"
 #include "studio/objects/TVariableDlgFields.h"
 #include "studio/objects/bar/TBarIndicator.h"
 
 #include "ui_IndicatorBarWndDlg.h"
 
+#include <cfloat>
 #include <cmath>
+#include <tuple>
 
 using namespace TVariableDlgFields;
 
@@ -24,8 +29,8 @@ TIndicatorBarWndDlg::TIndicatorBarWndDlg(TBarIndicator& bar, QWidget* parent)
     ui_->doubleBox->setChecked(f.is32Bit);
     showFormat(ui_->unsignedRadio, ui_->signedRadio, ui_->floatRadio, f.format);
     if (f.format == 6) {
-        ui_->minEdit->setText(QString::number(double(f.floatMinimum), 'g', 7));
-        ui_->maxEdit->setText(QString::number(double(f.floatMaximum), 'g', 7));
+        ui_->minEdit->setText(TNumberField::decimalText(f.floatMinimum, 7));
+        ui_->maxEdit->setText(TNumberField::decimalText(f.floatMaximum, 7));
     } else {
         ui_->minEdit->setText(QString::number(f.minimum));
         ui_->maxEdit->setText(QString::number(f.maximum));
@@ -35,76 +40,71 @@ TIndicatorBarWndDlg::TIndicatorBarWndDlg(TBarIndicator& bar, QWidget* parent)
     ui_->transparentBox->setChecked(f.transparent);
     ui_->range420Box->setChecked(f.range4to20);
     ui_->nameEdit->setText(QString::fromLatin1(bar.name().c_str()));
-    if (bar.numericId() >= 0)
-        ui_->idEdit->setText(QString::number(bar.numericId()));
+    TObjectIdField::fill(ui_->idEdit, bar.numericId());
     ui_->foregroundEdit->setText(TColor::toHexText(f.barColour));
     ui_->backgroundEdit->setText(TColor::toHexText(f.background));
 
     connect(ui_->foregroundButton, &QPushButton::clicked, this,
-            [this] { chooseColour(ui_->foregroundEdit, true); });
+            [this] { chooseColour(ui_->foregroundEdit, bar_.fields().barColour); });
     connect(ui_->backgroundButton, &QPushButton::clicked, this,
-            [this] { chooseColour(ui_->backgroundEdit, false); });
+            [this] { chooseColour(ui_->backgroundEdit, bar_.fields().background); });
     connectButtons(this, ui_->okButton, ui_->cancelButton, ui_->helpButton, "#objects-bar-indicator");
 }
 
 TIndicatorBarWndDlg::~TIndicatorBarWndDlg() = default;
 
-void TIndicatorBarWndDlg::chooseColour(QLineEdit* field, bool foreground)
+void TIndicatorBarWndDlg::chooseColour(QLineEdit* field, std::uint32_t stored)
 {
-    TBarFields f = bar_.fields();
-    std::uint32_t& colour = foreground ? f.barColour : f.background;
-    if (!TInteraction::current().chooseColour(this, colour, customColours_))
-        return;
-    // The chosen colour is the object's at once, whatever becomes of the dialog.
-    bar_.setFields(f);
-    field->setText(TColor::toHexText(colour));
+    std::uint32_t colour = TColor::fromHexText(field->text()).value_or(stored);
+    if (TInteraction::current().chooseColour(this, colour, customColours_))
+        field->setText(TColor::toHexText(colour));
 }
 
 void TIndicatorBarWndDlg::accept()
 {
+    // Every field is checked before anything is stored: a refusal leaves the bar as it was.
     TBarFields f = bar_.fields();
-    bar_.setScript(scriptText(ui_->scriptEdit));
-    bar_.setChannel(ui_->channelCombo->currentIndex());
+    const auto script = TScriptField::take(ui_->scriptEdit, bar_.script(), TPanelObject::maxScript, this);
+    if (!script)
+        return;
     f.area = std::max(0, ui_->areaCombo->currentIndex());
-    bar_.setFields(f);
     const auto datablock =
         checkDatablock(this, ui_->datablockEdit, f.area, f.datablock, "Enter Id >= 0 and <= 255");
     if (!datablock)
         return;
     f.datablock = *datablock;
-    bool stayOpen = false;
-    if (const auto address = unsignedNumber(ui_->addressEdit->text()); address && *address <= 0x7FFFFFFF) {
-        f.address = std::int32_t(*address);
-    } else {
-        stop(this, QStringLiteral("Enter valid address"));
-        ui_->addressEdit->setFocus();
-        stayOpen = true;
-    }
-    f.is32Bit = ui_->doubleBox->isChecked();
-    f.format = ui_->floatRadio->isChecked() ? 6 : ui_->signedRadio->isChecked() ? 1 : 0;
-    if (f.format == 6) {
-        bool minOk = false, maxOk = false;
-        const float low = QLocale().toFloat(ui_->minEdit->text().trimmed(), &minOk);
-        const float high = QLocale().toFloat(ui_->maxEdit->text().trimmed(), &maxOk);
-        // A float range must be two numbers, the maximum above the minimum: the level divides by it.
-        if (minOk && maxOk && std::isfinite(low) && std::isfinite(high) && low < high) {
-            f.floatMinimum = low;
-            f.floatMaximum = high;
-        } else {
-            TInteraction::current().beep();
-            stayOpen = true;
-        }
-    } else {
-        if (const auto v = signedNumber(ui_->minEdit->text()))
-            f.minimum = *v;
-        if (const auto v = signedNumber(ui_->maxEdit->text()))
-            f.maximum = *v;
-    }
-    bar_.setFields(f);
-    if (f.minimum >= f.maximum) {
-        TInteraction::current().beep();
+    const auto address = TNumberField::take(ui_->addressEdit, 0, 65535, this, QStringLiteral("Enter valid address"));
+    if (!address)
         return;
+    f.address = *address;
+    f.is32Bit = ui_->doubleBox->isChecked();
+    f.format = chosenFormat(ui_->unsignedRadio, ui_->signedRadio, f.format);
+    if (f.format == 6) {
+        // The range is stored in single precision; the level divides by it.
+        const auto single = [](const QLineEdit* edit) -> std::optional<float> {
+            const auto value = TNumberField::parseDecimal(edit->text());
+            return value && std::abs(*value) <= FLT_MAX ? std::optional<float>(float(*value)) : std::nullopt;
+        };
+        const auto low = single(ui_->minEdit), high = single(ui_->maxEdit);
+        if (!low || !high) {
+            TNumberField::refuse(low ? ui_->maxEdit : ui_->minEdit, this, QStringLiteral("Enter a decimal number."));
+            return;
+        }
+        if (*low >= *high) {
+            TNumberField::refuse(ui_->maxEdit, this, QStringLiteral("Max must be higher than min"));
+            return;
+        }
+        f.floatMinimum = *low;
+        f.floatMaximum = *high;
+    } else {
+        const auto range = takeRange(this, ui_->minEdit, ui_->maxEdit);
+        if (!range)
+            return;
+        std::tie(f.minimum, f.maximum) = *range;
     }
+    const auto id = TObjectIdField::take(ui_->idEdit, this);
+    if (!id)
+        return;
     if (const auto c = TColor::fromHexText(ui_->foregroundEdit->text()))
         f.barColour = *c;
     if (const auto c = TColor::fromHexText(ui_->backgroundEdit->text()))
@@ -113,9 +113,11 @@ void TIndicatorBarWndDlg::accept()
     f.reverse = ui_->reverseBox->isChecked();
     f.transparent = ui_->transparentBox->isChecked();
     f.range4to20 = ui_->range420Box->isChecked();
+
+    bar_.setScript(*script);
+    bar_.setChannel(ui_->channelCombo->currentIndex());
     takeName(bar_, ui_->nameEdit->text());
-    takeNumericId(bar_, ui_->idEdit->text());
+    bar_.setNumericId(*id);
     bar_.setFields(f);
-    if (!stayOpen)
-        QDialog::accept();
+    QDialog::accept();
 }

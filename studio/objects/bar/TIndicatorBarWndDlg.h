@@ -1,5 +1,6 @@
 #pragma once
-// "Bar Indicator" properties dialog. OK takes the fields over one by one as their checks pass.
+// "Bar Indicator" properties dialog. OK checks every field first and stores them only when all
+// pass; a colour chosen with "Choose..." is shown in its field and stored with the others.
 #include <QDialog>
 
 #include <array>
@@ -24,7 +25,7 @@ public slots:
     void accept() override;
 
 private:
-    void chooseColour(QLineEdit* field, bool foreground);
+    void chooseColour(QLineEdit* field, std::uint32_t stored);
 
     TBarIndicator& bar_;
     std::unique_ptr<Ui::IndicatorBarWndDlg> ui_;

@@ -5,7 +5,11 @@
 #include "studio/designer/TWebAddresses.h"
 #include "studio/document/TInteraction.h"
 #include "studio/objects/TAddressFormat.h"
+#include "studio/objects/TNumberField.h"
+#include "studio/objects/TObjectIdField.h"
 #include "studio/objects/TScriptDirectives.h"
+#include "studio/objects/TScriptField.h"
+#include "studio/objects/TVariableDlgFields.h"
 #include "studio/objects/button/TButtonActions.h"
 #include "studio/objects/button/TButtonObject.h"
 #include "studio/objects/button/TImageBtnDialog.h"
@@ -14,7 +18,6 @@
 #include "ui_ButtonWndDlg.h"
 
 #include <QFileInfo>
-#include <QIntValidator>
 
 namespace {
 
@@ -28,14 +31,6 @@ QString latin1(const std::string& text)
 std::string toLatin1(const QString& text)
 {
     return text.toLatin1().toStdString();
-}
-
-// A whole decimal number; nullopt for anything else.
-std::optional<long long> number(const QString& text)
-{
-    bool ok = false;
-    const long long value = text.trimmed().toLongLong(&ok);
-    return ok ? std::optional<long long>(value) : std::nullopt;
 }
 
 QString withCrLf(QString text)
@@ -59,16 +54,8 @@ QStringList TButtonWndDlg::areaNames()
             QStringLiteral("AI"),      QStringLiteral("Const"),     QStringLiteral("Objects")};
 }
 
-void TButtonWndDlg::refuseField(QWidget* dialog, QWidget* field, const QString& text)
-{
-    TInteraction::current().messageBox(dialog, text, QString::fromLatin1(TInteraction::programName),
-                                       MB_OK | MB_ICONSTOP);
-    if (field)
-        field->setFocus();
-}
-
 TButtonWndDlg::TButtonWndDlg(TButtonObject& object, QWidget* parent)
-    : QDialog(parent), object_(object), ui_(std::make_unique<Ui::ButtonWndDlg>()), lamp_(object.fields())
+    : QDialog(parent), object_(object), ui_(std::make_unique<Ui::ButtonWndDlg>()), settings_(object.fields())
 {
     ui_->setupUi(this);
     pageFormat_ = TAddressFormat::formatOfHolder(&object);
@@ -82,7 +69,7 @@ TButtonWndDlg::TButtonWndDlg(TButtonObject& object, QWidget* parent)
     ui_->areaCombo->setCurrentIndex(f.area <= PLC_AREA_OBJECTS ? f.area : -1);
     showArea(f.area);
     connect(ui_->areaCombo, &QComboBox::currentIndexChanged, this, [this](int area) { showArea(area); });
-    ui_->scriptEdit->setPlainText(withoutCr(latin1(object.script())));
+    TScriptField::fill(ui_->scriptEdit, object.script());
     for (int a = 0; a < TButtonActions::count; ++a)
         ui_->actionCombo->addItem(QString::fromLatin1(name(a)));
     ui_->actionCombo->setCurrentIndex(f.action < TButtonActions::count ? f.action : 0);
@@ -105,11 +92,9 @@ TButtonWndDlg::TButtonWndDlg(TButtonObject& object, QWidget* parent)
     connect(ui_->imageBox, &QCheckBox::toggled, this, [this] { updateKinds(); });
     ui_->avoidReadBox->setChecked(f.avoidRead);
     ui_->nameEdit->setText(latin1(object.name()));
-    ui_->idEdit->setValidator(new QIntValidator(0, 0xFFFE, ui_->idEdit));
-    if (object.numericId() >= 0)
-        ui_->idEdit->setText(QString::number(object.numericId()));
+    TObjectIdField::fill(ui_->idEdit, object.numericId());
     auto showDeviceId = [this] {
-        const int id = TScriptDirectives::deviceIdOverride(toLatin1(ui_->scriptEdit->toPlainText()));
+        const int id = TScriptDirectives::deviceIdOverride(TScriptField::fromEditText(ui_->scriptEdit->toPlainText()));
         ui_->deviceIdEdit->setText(id ? QString::number(id) : QString());
     };
     showDeviceId();
@@ -199,91 +184,88 @@ void TButtonWndDlg::choosePage()
 
 void TButtonWndDlg::chooseLamp()
 {
-    TLampBtnAnimateDlg dialog(lamp_, pageFormat_, this);
+    TLampBtnAnimateDlg dialog(settings_, pageFormat_, this);
     dialog.exec();
 }
 
 void TButtonWndDlg::chooseImages()
 {
-    TImageBtnDialog dialog(object_, pageFormat_, this);
+    TImageBtnDialog dialog(settings_, pageFormat_, this);
     dialog.exec();
 }
 
-bool TButtonWndDlg::refuse(QWidget* field, const QString& text, const TButtonFields& taken)
+bool TButtonWndDlg::takeArguments(int action, int area, TButtonFields& f)
 {
-    object_.setFields(taken);
-    refuseField(this, field, text);
-    return false;
-}
-
-void TButtonWndDlg::accept()
-{
-    TButtonFields f = object_.fields();
-    // 1. channel and area
-    object_.setChannel(ui_->channelCombo->currentIndex());
-    const int area = std::max(0, ui_->areaCombo->currentIndex());
-    f.area = area;
-    // 2. datablock or object number
-    if (area == PLC_AREA_DATABLOCK) {
-        const auto db = number(ui_->datablockEdit->text());
-        if (!db || *db < 1 || *db > 65535)
-            return void(refuse(ui_->datablockEdit, QStringLiteral("Enter datablock > 0 and <= 65535"), f));
-        f.datablock = int(*db);
-    } else if (area == PLC_AREA_OBJECTS) {
-        const auto id = number(ui_->datablockEdit->text());
-        if (!id || *id < 0 || *id > 255)
-            return void(refuse(ui_->datablockEdit, QStringLiteral("Enter Id >= 0 and <= 255"), f));
-        f.datablock = int(*id);
-    }
-    // 3. the action's arguments
-    const int action = std::max(0, ui_->actionCombo->currentIndex());
-    const QString arg1 = ui_->arg1Edit->text(), arg2 = ui_->arg2Edit->text();
+    QLineEdit* const field1 = ui_->arg1Edit;
+    const QString arg1 = field1->text(), arg2 = ui_->arg2Edit->text();
+    const auto refused = [this](QWidget* field, const QString& text) {
+        TNumberField::refuse(field, this, text);
+        return false;
+    };
     if (action == ChangePanel) {
         if (arg1.size() > int(TButtonFields::maxPageName))
-            return void(refuse(ui_->arg1Edit,
-                               QStringLiteral("Enter the name of the panel (page) without file extension and with a "
-                                              "length of maximum of 8 characters."),
-                               f));
+            return refused(field1, QStringLiteral("Enter the name of the panel (page) without file extension and with a "
+                                                  "length of maximum of 8 characters."));
         f.pageName = toLatin1(arg1);
     } else if (action == OpenTerminal) {
-        const auto id = number(arg1);
-        if (!id || *id < 1 || *id > 247)
-            return void(refuse(ui_->arg1Edit, QStringLiteral("Ange slav id för terminal mellan 1 och 247"), f));
+        const auto id = TNumberField::take(field1, 1, 247, this, QStringLiteral("Ange slav id för terminal mellan 1 och 247"));
+        if (!id)
+            return false;
         f.numberArgument = std::uint16_t(*id);
     } else if (isBitAction(action)) {
         const std::uint16_t bit = TAddressFormat::read(toLatin1(arg1), pageFormat_, area);
         if (bit == TAddressFormat::noAddress)
-            return void(refuse(ui_->arg1Edit, QStringLiteral("Enter a valid bit address"), f));
+            return refused(field1, QStringLiteral("Enter a valid bit address"));
         f.bitAddress = bit;
     } else if (isRegisterAction(action)) {
-        const auto reg = number(arg1);
-        if (!reg || *reg < 0 || *reg > 65534)
-            return void(refuse(ui_->arg1Edit, QStringLiteral("Enter register between 0 and 65535"), f));
-        f.reg = std::uint16_t(*reg);
-        const auto value = number(arg2);
+        const auto reg = TNumberField::take(field1, 0, 65534, this, QStringLiteral("Enter register between 0 and 65535"));
+        if (!reg)
+            return false;
+        // The value is written as it stands: a register holds 16 bits, Write Byte one byte.
+        const int most = action == WriteByte ? 255 : 65535;
+        const auto value = TNumberField::take(ui_->arg2Edit, 0, most, this,
+                                              QStringLiteral("Enter value between 0 and %1").arg(most));
         if (!value)
-            return void(refuse(ui_->arg2Edit, QStringLiteral("Enter value between 0 and 65535"), f));
-        f.value = std::uint16_t(*value & 0xFFFF);
+            return false;
+        f.reg = std::uint16_t(*reg);
+        f.value = std::uint16_t(*value);
     } else if (action == SynchronDataTransfer) {
-        const auto n = number(arg1);
-        if (!n || *n < 1 || *n > 32)
-            return void(refuse(ui_->arg1Edit, QStringLiteral("Ange värde mellan 1 och 32"), f));
+        const auto n = TNumberField::take(field1, 1, 32, this, QStringLiteral("Ange värde mellan 1 och 32"));
+        if (!n)
+            return false;
         f.numberArgument = std::uint16_t(*n);
     } else if (action == ActivateWindow) {
         if (arg2.isEmpty())
-            return void(refuse(ui_->arg2Edit, QStringLiteral("Ange ett namn för fönstret som skall aktiveras"), f));
+            return refused(ui_->arg2Edit, QStringLiteral("Ange ett namn för fönstret som skall aktiveras"));
         f.windowClass = toLatin1(arg1);
         f.windowTitle = toLatin1(arg2);
     }
-    // 4. action, text, script
+    return true;
+}
+
+void TButtonWndDlg::accept()
+{
+    // Every field is checked first and the script compiled last (put back when it does not
+    // compile), so a refusal leaves the Button as it was.
+    TButtonFields f = object_.fields();
+    const int area = std::max(0, ui_->areaCombo->currentIndex());
+    f.area = area;
+    const auto datablock = TVariableDlgFields::checkDatablock(this, ui_->datablockEdit, area, f.datablock,
+                                                              "Enter Id >= 0 and <= 255");
+    if (!datablock)
+        return;
+    f.datablock = *datablock;
+    const int action = std::max(0, ui_->actionCombo->currentIndex());
+    if (!takeArguments(action, area, f))
+        return;
     f.action = std::uint16_t(action);
     f.text = toLatin1(withCrLf(ui_->textEdit->toPlainText()).left(int(TButtonFields::maxText)));
-    object_.setFields(f);
-    object_.setScript(toLatin1(withCrLf(ui_->scriptEdit->toPlainText()).left(256)));
-    if (!object_.compileScript())
+    const auto script = TScriptField::take(ui_->scriptEdit, object_.script(), TPanelObject::maxScript, this);
+    if (!script)
         return;
-    // 5. the switches and the lighted-pushbutton settings
-    object_.setVisibleFlag(!ui_->hideBox->isChecked());
+    const auto id = TObjectIdField::take(ui_->idEdit, this);
+    if (!id)
+        return;
     f.password = toLatin1(ui_->passwordEdit->text().left(int(TButtonFields::maxPassword)));
     const int key = ui_->functionKeyCombo->currentIndex();
     f.functionKey = key >= 1 && key <= 12 ? std::uint16_t(0x70 + key - 1) : TButtonFields::none;
@@ -291,15 +273,24 @@ void TButtonWndDlg::accept()
     f.lighted = ui_->lightedBox->isChecked();
     f.imageButton = ui_->imageBox->isChecked() && !f.lighted;
     f.avoidRead = ui_->avoidReadBox->isChecked();
-    f.lampColour = lamp_.lampColour;
-    f.lampBit = lamp_.lampBit;
-    f.invert = lamp_.invert;
-    f.useStandardColors = lamp_.useStandardColors;
-    f.backgroundColour = lamp_.backgroundColour;
-    object_.setFields(f);
-    // 6. numeric ID, name
-    const QString id = ui_->idEdit->text().trimmed();
-    object_.setNumericId(id.isEmpty() ? -1 : id.toInt());
+    f.lampColour = settings_.lampColour;
+    f.lampBit = settings_.lampBit;
+    f.invert = settings_.invert;
+    f.useStandardColors = settings_.useStandardColors;
+    f.backgroundColour = settings_.backgroundColour;
+    f.imageFiles = settings_.imageFiles;
+    f.activation = settings_.activation;
+
+    const std::string previousScript = object_.script();
+    object_.setScript(*script);
+    if (!object_.compileScript()) {
+        object_.setScript(previousScript);
+        return;
+    }
+    object_.setChannel(ui_->channelCombo->currentIndex());
+    object_.setVisibleFlag(!ui_->hideBox->isChecked());
+    object_.setFields(f);  // also empties the image cache
+    object_.setNumericId(*id);
     const QString name = ui_->nameEdit->text().left(254);
     if (name.compare(latin1(object_.name()), Qt::CaseInsensitive) != 0)
         object_.setName(toLatin1(name));

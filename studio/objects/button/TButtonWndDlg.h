@@ -1,6 +1,8 @@
 #pragma once
-// "Button" properties dialog. OK takes the fields over one by one; a refused field shows its
-// message, gets the focus and keeps the dialog open with the fields before it already taken.
+// "Button" properties dialog. OK checks the fields one by one; a refused field shows its
+// message, gets the focus and keeps the dialog open, and only when every check passed and the
+// script compiled is anything stored. "Animation..." and "Setup..." edit the dialog's copy of the
+// lighted-pushbutton and image-button settings, which OK stores with the rest.
 #include "studio/objects/button/TButtonFields.h"
 
 #include <QDialog>
@@ -19,12 +21,10 @@ public:
     ~TButtonWndDlg() override;
 
     Ui::ButtonWndDlg& ui() { return *ui_; }
-    // The lighted-pushbutton settings as the "Animation..." dialog left them.
-    const TButtonFields& lampSettings() const { return lamp_; }
+    // The lighted-pushbutton and image-button settings as "Animation..." and "Setup..." left them.
+    TButtonFields& settings() { return settings_; }
 
     static QStringList areaNames();
-    // A refused field: its message with the stop icon, the focus on the field.
-    static void refuseField(QWidget* dialog, QWidget* field, const QString& text);
 
 public slots:
     void accept() override;
@@ -37,10 +37,11 @@ private:
     void showAction(int action);
     void updatePassword(int action);
     void updateKinds();
-    bool refuse(QWidget* field, const QString& text, const TButtonFields& taken);
+    // The action's argument fields into f; false after the refusal.
+    bool takeArguments(int action, int area, TButtonFields& f);
 
     TButtonObject& object_;
     std::unique_ptr<Ui::ButtonWndDlg> ui_;
     int pageFormat_ = 0;
-    TButtonFields lamp_;
+    TButtonFields settings_;
 };

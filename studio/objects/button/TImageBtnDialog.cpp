@@ -3,17 +3,18 @@
 #include "plcvar/interface/IDatabaseServer.h"
 #include "studio/document/TInteraction.h"
 #include "studio/objects/TAddressFormat.h"
-#include "studio/objects/button/TButtonObject.h"
+#include "studio/objects/TNumberField.h"
+#include "studio/objects/button/TButtonFields.h"
 #include "studio/objects/button/TButtonWndDlg.h"
 #include "studio/objects/image/TImageDlg.h"
 
 #include "ui_imageBtnDialog.h"
 
-TImageBtnDialog::TImageBtnDialog(TButtonObject& button, int pageFormat, QWidget* parent)
-    : QDialog(parent), button_(button), pageFormat_(pageFormat), ui_(std::make_unique<Ui::imageBtnDialog>())
+TImageBtnDialog::TImageBtnDialog(TButtonFields& fields, int pageFormat, QWidget* parent)
+    : QDialog(parent), fields_(fields), pageFormat_(pageFormat), ui_(std::make_unique<Ui::imageBtnDialog>())
 {
     ui_->setupUi(this);
-    const TButtonFields& f = button.fields();
+    const TButtonFields& f = fields;
     QLineEdit* const edits[] = {ui_->normalEdit, ui_->pressedEdit, ui_->normalActivatedEdit, ui_->pressedActivatedEdit};
     QPushButton* const selects[] = {ui_->normalSelect, ui_->pressedSelect, ui_->normalActivatedSelect,
                                     ui_->pressedActivatedSelect};
@@ -38,7 +39,7 @@ TImageBtnDialog::~TImageBtnDialog() = default;
 void TImageBtnDialog::showArea(int area)
 {
     const bool numbered = area == PLC_AREA_DATABLOCK || area == PLC_AREA_OBJECTS;
-    ui_->datablockEdit->setText(numbered ? QString::number(button_.fields().activation[0].datablock) : QString());
+    ui_->datablockEdit->setText(numbered ? QString::number(fields_.activation[0].datablock) : QString());
 }
 
 void TImageBtnDialog::selectImage(QLineEdit* field)
@@ -52,48 +53,34 @@ void TImageBtnDialog::selectImage(QLineEdit* field)
         field->setText(QString::fromLocal8Bit(TImageDlg::storedName(chosen).c_str()));
 }
 
-bool TImageBtnDialog::refuse(QWidget* field, const QString& text)
-{
-    TButtonWndDlg::refuseField(this, field, text);
-    return false;
-}
-
 void TImageBtnDialog::accept()
 {
-    TButtonFields f = button_.fields();
+    TButtonFields f = fields_;
     QLineEdit* const edits[] = {ui_->normalEdit, ui_->pressedEdit, ui_->normalActivatedEdit, ui_->pressedActivatedEdit};
     for (std::size_t i = 0; i < 4; ++i)
         f.imageFiles[i + 1] = edits[i]->text().left(255).toLocal8Bit().toStdString();
     auto& a = f.activation[0];
     const int area = std::max(0, ui_->areaCombo->currentIndex());
     a.area = std::uint16_t(area);
-    bool ok = false;
-    const int db = ui_->datablockEdit->text().trimmed().toInt(&ok);
-    // Each value is written into the Button as its check passes.
-    if (area == PLC_AREA_DATABLOCK) {
-        if (!ok || db < 1 || db > 65535) {
-            button_.setFields(f);
-            return void(refuse(ui_->datablockEdit, QStringLiteral("Enter datablock > 0 and <= 65535")));
-        }
-        a.datablock = std::uint16_t(db);
-    } else if (area == PLC_AREA_OBJECTS) {
-        if (!ok || db < 0 || db > 65535) {
-            button_.setFields(f);
-            return void(refuse(ui_->datablockEdit, QStringLiteral("Enter Object Id (in) >= 0 and <= 65535")));
-        }
-        a.datablock = std::uint16_t(db);
+    if (area == PLC_AREA_DATABLOCK || area == PLC_AREA_OBJECTS) {
+        const bool datablock = area == PLC_AREA_DATABLOCK;
+        const auto number = TNumberField::take(ui_->datablockEdit, datablock ? 1 : 0, 65535, this,
+                                               datablock ? QStringLiteral("Enter datablock > 0 and <= 65535")
+                                                         : QStringLiteral("Enter Object Id (in) >= 0 and <= 65535"));
+        if (!number)
+            return;
+        a.datablock = std::uint16_t(*number);
     }
     const QString bitText = ui_->bitEdit->text();
     if (!bitText.isEmpty()) {
         const std::uint16_t bit = TAddressFormat::read(bitText.toLatin1().toStdString(), pageFormat_, f.area);
         if (bit == TAddressFormat::noAddress) {
-            button_.setFields(f);
             TInteraction::current().beep();
             return;
         }
         a.bit = bit;
     }
     a.invert = ui_->invertBox->isChecked() ? 1 : 0;
-    button_.setFields(f);  // also empties the image cache
+    fields_ = f;
     QDialog::accept();
 }

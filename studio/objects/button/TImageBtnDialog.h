@@ -1,12 +1,13 @@
 #pragma once
-// "Image button setup": the four state images and the activation bit, written straight into
-// the Button on OK, which then decodes its images again.
+// "Image button setup": the four state images and the activation bit. OK writes them into the
+// fields it was given, the Button dialog's copy, which that dialog's OK stores in the Button
+// (which then decodes its images again); a refusal changes nothing.
 #include <QDialog>
 
 #include <memory>
 
 class QLineEdit;
-class TButtonObject;
+struct TButtonFields;
 namespace Ui {
 class imageBtnDialog;
 }
@@ -14,7 +15,7 @@ class imageBtnDialog;
 class TImageBtnDialog : public QDialog {
     Q_OBJECT
 public:
-    TImageBtnDialog(TButtonObject& button, int pageFormat, QWidget* parent = nullptr);
+    TImageBtnDialog(TButtonFields& fields, int pageFormat, QWidget* parent = nullptr);
     ~TImageBtnDialog() override;
 
     Ui::imageBtnDialog& ui() { return *ui_; }
@@ -25,9 +26,8 @@ public slots:
 private:
     void selectImage(QLineEdit* field);
     void showArea(int area);
-    bool refuse(QWidget* field, const QString& text);
 
-    TButtonObject& button_;
+    TButtonFields& fields_;
     int pageFormat_;
     std::unique_ptr<Ui::imageBtnDialog> ui_;
 };

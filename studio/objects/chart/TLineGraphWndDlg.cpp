@@ -3,17 +3,22 @@
 #include "plcvar/interface/IDatabaseServer.h"
 #include "studio/document/TInteraction.h"
 #include "studio/objects/chart/TLineChart.h"
+#include "studio/objects/TNumberField.h"
+#include "studio/objects/TObjectIdField.h"
+#include "studio/objects/TScriptField.h"
 #include "studio/objects/TVariableDlgFields.h"
 
 #include "ui_LineGraphWndDlg.h"
 
-#include <QIntValidator>
-
-#include <optional>
+#include <climits>
+#include <tuple>
 
 using namespace TVariableDlgFields;
 
 namespace {
+
+constexpr int maxLocalBase = 4095 - 52;
+constexpr int maxLineWidth = 255;
 
 // Hexadecimal digits up to the first other character.
 std::uint32_t hexPrefix(const QString& text)
@@ -49,8 +54,7 @@ TLineGraphWndDlg::TLineGraphWndDlg(TLineChart& chart, QWidget* parent)
         ui_->addressEdit->setText(QString::number(f.address));
     ui_->samplesEdit->setText(QString::number(f.samples));
     ui_->doubleBox->setChecked(f.doubleRegister);
-    ui_->unsignedRadio->setChecked(!f.isSigned());
-    ui_->signedRadio->setChecked(f.isSigned());
+    showFormat(ui_->unsignedRadio, ui_->signedRadio, ui_->floatRadio, f.format);
     ui_->minEdit->setText(QString::number(f.minimum));
     ui_->maxEdit->setText(QString::number(f.maximum));
     ui_->yDivEdit->setText(QString::number(f.yDivision));
@@ -67,17 +71,15 @@ TLineGraphWndDlg::TLineGraphWndDlg(TLineChart& chart, QWidget* parent)
     ui_->mirrorBox->setChecked(f.mirror);
     ui_->hideBox->setChecked(!chart.isVisibleFlag());
     ui_->nameEdit->setText(QString::fromLatin1(chart.name().c_str()));
-    ui_->idEdit->setValidator(new QIntValidator(0, 0xFFFE, ui_->idEdit));
-    if (chart.numericId() >= 0)
-        ui_->idEdit->setText(QString::number(chart.numericId()));
-    showScript(ui_->scriptEdit, chart.script());
+    TObjectIdField::fill(ui_->idEdit, chart.numericId());
+    TScriptField::fill(ui_->scriptEdit, chart.script());
     ui_->deviceIdEdit->setText(deviceIdText(chart.script()));
     showLineCounts();
     for (QLineEdit* e : {ui_->minEdit, ui_->maxEdit, ui_->yDivEdit, ui_->samplesEdit, ui_->xDivEdit})
         connect(e, &QLineEdit::textChanged, this, &TLineGraphWndDlg::showLineCounts);
     connect(ui_->areaCombo, &QComboBox::activated, this, &TLineGraphWndDlg::areaChosen);
     connect(ui_->scriptEdit, &QPlainTextEdit::textChanged, this, [this] {
-        ui_->deviceIdEdit->setText(deviceIdText(scriptText(ui_->scriptEdit)));
+        ui_->deviceIdEdit->setText(deviceIdText(TScriptField::fromEditText(ui_->scriptEdit->toPlainText())));
     });
     connectButtons(this, ui_->okButton, ui_->cancelButton, ui_->helpButton, "#objects-chart");
 }
@@ -92,83 +94,93 @@ void TLineGraphWndDlg::areaChosen()
 
 void TLineGraphWndDlg::showLineCounts()
 {
-    const auto minimum = signedNumber(ui_->minEdit->text());
-    const auto maximum = signedNumber(ui_->maxEdit->text());
-    const auto y = signedNumber(ui_->yDivEdit->text());
-    ui_->hLinesEdit->setText(minimum && maximum && y && *y != 0
-                                 ? QString::number(*maximum / *y - *minimum / *y)
-                                 : QString());
-    const auto samples = signedNumber(ui_->samplesEdit->text());
-    const auto x = signedNumber(ui_->xDivEdit->text());
-    ui_->vLinesEdit->setText(samples && x && *x != 0 ? QString::number(*samples / *x) : QString());
+    // Any text may be in the fields while they are typed: 64 bits hold every quotient, and a
+    // division the dialog would refuse shows no count.
+    const auto number = [](const QLineEdit* edit) { return TNumberField::parse(edit->text(), INT_MIN, INT_MAX); };
+    const auto minimum = number(ui_->minEdit), maximum = number(ui_->maxEdit), y = number(ui_->yDivEdit);
+    ui_->hLinesEdit->setText(minimum && maximum && y && *y > 0 ? QString::number(*maximum / *y - *minimum / *y)
+                                                               : QString());
+    const auto samples = number(ui_->samplesEdit), x = number(ui_->xDivEdit);
+    ui_->vLinesEdit->setText(samples && x && *x > 0 ? QString::number(*samples / *x) : QString());
+}
+
+std::optional<int> TLineGraphWndDlg::numberOrNone(QLineEdit* edit, int min, int max, int none)
+{
+    // Empty or not a number gives none; a number outside the range is refused.
+    if (!TNumberField::isInteger(edit->text()))
+        return none;
+    return TNumberField::take(edit, min, max, this);
 }
 
 void TLineGraphWndDlg::accept()
 {
+    // Every field is checked before anything is stored: a refusal leaves the chart as it was.
     TLineChartFields f = chart_.fields();
-    chart_.setChannel(ui_->channelCombo->currentIndex());
-    const auto samples = unsignedNumber(ui_->samplesEdit->text(), TLineChartFields::maxSamples);
-    if (!samples || *samples < 2) {
-        TInteraction::current().beep();
-        ui_->samplesEdit->setFocus();
+    const int channel = ui_->channelCombo->currentIndex();
+    const auto samples = TNumberField::take(ui_->samplesEdit, 2, TLineChartFields::maxSamples, this);
+    if (!samples)
         return;
-    }
-    f.samples = int(*samples);
+    f.samples = *samples;
     f.area = std::max(0, ui_->areaCombo->currentIndex());
-    chart_.setFields(f);
-    if (f.area == PLC_AREA_DATABLOCK) {
-        const auto datablock = checkDatablock(this, ui_->datablockEdit, f.area, f.datablock, "");
+    if (f.area == PLC_AREA_DATABLOCK || f.area == PLC_AREA_OBJECTS) {
+        const auto datablock = f.area == PLC_AREA_DATABLOCK
+                                   ? checkDatablock(this, ui_->datablockEdit, f.area, f.datablock, "")
+                                   : TNumberField::take(ui_->datablockEdit, 0, 65535, this);
         if (!datablock)
             return;
         f.datablock = *datablock;
-    } else if (const auto id = unsignedNumber(ui_->datablockEdit->text(), 65535);
-               f.area == PLC_AREA_OBJECTS && id) {
-        f.datablock = int(*id);
     }
-    // A bad address beeps, but the other fields are still taken over.
-    const auto address = unsignedNumber(ui_->addressEdit->text(), 0x7FFFFFFF);
-    const bool addressTaken = address.has_value();
-    if (addressTaken)
-        f.address = int(*address);
-    else
-        TInteraction::current().beep();
-    f.format = ui_->signedRadio->isChecked() ? 1 : 0;
-    if (const auto v = signedNumber(ui_->minEdit->text()))
-        f.minimum = *v;
-    if (const auto v = signedNumber(ui_->maxEdit->text()))
-        f.maximum = *v;
-    if (f.minimum >= f.maximum) {
-        chart_.setFields(f);
-        TInteraction::current().beep();
-        ui_->minEdit->setFocus();
+    const auto address = TNumberField::take(ui_->addressEdit, 0, 65535, this);
+    if (!address)
         return;
-    }
-    if (const auto v = signedNumber(ui_->yDivEdit->text()))
-        f.yDivision = *v;
-    if (const auto v = signedNumber(ui_->xDivEdit->text()))
-        f.xDivision = *v;
+    f.address = *address;
+    f.format = chosenFormat(ui_->unsignedRadio, ui_->signedRadio, f.format);
+    const auto range = takeRange(this, ui_->minEdit, ui_->maxEdit);
+    if (!range)
+        return;
+    std::tie(f.minimum, f.maximum) = *range;
+    const auto yDivision = TNumberField::take(ui_->yDivEdit, 0, INT_MAX, this);
+    if (!yDivision)
+        return;
+    f.yDivision = *yDivision;
+    const auto xDivision = TNumberField::take(ui_->xDivEdit, 0, TLineChartFields::maxSamples, this);
+    if (!xDivision)
+        return;
+    f.xDivision = *xDivision;
     f.statistics = ui_->statisticsBox->isChecked();
-    const auto base = signedNumber(ui_->localBaseEdit->text());
-    f.localBase = base && *base >= 0 ? *base : -1;
+    // The field is shown only with statistics on; without them an empty field keeps the stored
+    // base. The statistics write up to the base + 52, within the 4096 Local registers.
+    const auto base = numberOrNone(ui_->localBaseEdit, 0, maxLocalBase, f.statistics ? -1 : f.localBase);
+    if (!base)
+        return;
+    f.localBase = *base;
     f.lineColour = hexPrefix(ui_->lineColourEdit->text());
-    if (const auto v = signedNumber(ui_->lineWidthEdit->text()))
-        f.lineWidth = *v;
+    const auto width = TNumberField::take(ui_->lineWidthEdit, 0, maxLineWidth, this);
+    if (!width)
+        return;
+    f.lineWidth = *width;
     f.mirror = ui_->mirrorBox->isChecked();
     f.referenceColour = ui_->refColourEdit->text().trimmed().isEmpty()
                             ? -1
                             : std::int32_t(hexPrefix(ui_->refColourEdit->text()));
-    const auto reference = signedNumber(ui_->refValueEdit->text());
-    f.referenceValue = reference ? *reference : TLineChartFields::none;
+    // The lowest number marks "no reference line".
+    const auto reference = numberOrNone(ui_->refValueEdit, INT_MIN + 1, INT_MAX, TLineChartFields::none);
+    if (!reference)
+        return;
+    f.referenceValue = *reference;
     f.doubleRegister = ui_->doubleBox->isChecked();
-    chart_.setScript(scriptText(ui_->scriptEdit));
+    const auto id = TObjectIdField::take(ui_->idEdit, this);
+    if (!id)
+        return;
+    const auto script = TScriptField::take(ui_->scriptEdit, chart_.script(), TPanelObject::maxScript, this);
+    if (!script)
+        return;
+
+    chart_.setChannel(channel);
+    chart_.setScript(*script);
     chart_.setVisibleFlag(!ui_->hideBox->isChecked());
-    const std::string name = ui_->nameEdit->text().toLatin1().toStdString();
-    if (QString::fromLatin1(name.c_str()).compare(QString::fromLatin1(chart_.name().c_str()),
-                                                  Qt::CaseInsensitive) != 0)
-        chart_.setName(name);
-    const QString id = ui_->idEdit->text().trimmed();
-    chart_.setNumericId(id.isEmpty() ? -1 : id.toInt());
+    takeName(chart_, ui_->nameEdit->text());
+    chart_.setNumericId(*id);
     chart_.setFields(f);
-    if (addressTaken)
-        QDialog::accept();
+    QDialog::accept();
 }

@@ -4,7 +4,9 @@
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
+class QLineEdit;
 class TLineChart;
 namespace Ui {
 class LineGraphWndDlg;
@@ -23,6 +25,7 @@ public slots:
 
 private:
     void showLineCounts();
+    std::optional<int> numberOrNone(QLineEdit* edit, int min, int max, int none);
     void areaChosen();
 
     TLineChart& chart_;

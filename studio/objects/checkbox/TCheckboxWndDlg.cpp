@@ -3,6 +3,8 @@
 #include "plcvar/interface/IDatabaseServer.h"
 #include "studio/objects/TAddressFormat.h"
 #include "studio/objects/checkbox/TCheckBoxObject.h"
+#include "studio/objects/TNumberField.h"
+#include "studio/objects/TScriptField.h"
 #include "studio/objects/TVariableDlgFields.h"
 
 #include "ui_CheckboxWndDlg.h"
@@ -28,13 +30,13 @@ TCheckboxWndDlg::TCheckboxWndDlg(TCheckBoxObject& object, QWidget* parent)
     ui_->invertBox->setChecked(f.invert);
     ui_->captionEdit->setText(QString::fromLatin1(f.caption.c_str()));
     ui_->nameEdit->setText(QString::fromLatin1(object.name().c_str()));
-    showScript(ui_->scriptEdit, object.script());
+    TScriptField::fill(ui_->scriptEdit, object.script());
     ui_->deviceIdEdit->setText(deviceIdText(object.script()));
     ui_->addressFormatLabel->setText(ui_->addressFormatLabel->text() +
                                      QString::fromLatin1(TAddressFormat::checkBoxLabelName(format_)));
     connect(ui_->areaCombo, &QComboBox::activated, this, &TCheckboxWndDlg::areaChosen);
     connect(ui_->scriptEdit, &QPlainTextEdit::textChanged, this, [this] {
-        ui_->deviceIdEdit->setText(deviceIdText(scriptText(ui_->scriptEdit)));
+        ui_->deviceIdEdit->setText(deviceIdText(TScriptField::fromEditText(ui_->scriptEdit->toPlainText())));
     });
     connectButtons(this, ui_->okButton, ui_->cancelButton, ui_->helpButton, "#objects-checkbox");
 }
@@ -49,30 +51,30 @@ void TCheckboxWndDlg::areaChosen()
 
 void TCheckboxWndDlg::accept()
 {
+    // Every field is checked before anything is stored: a refusal leaves the check box as it was.
     TCheckBoxFields f = object_.fields();
-    object_.setChannel(ui_->channelCombo->currentIndex());
     f.area = std::max(0, ui_->areaCombo->currentIndex());
-    object_.setFields(f);
     const auto datablock = checkDatablock(this, ui_->datablockEdit, f.area, f.datablock, objectsMessage,
                                           datablockMessage);
     if (!datablock)
         return;
     f.datablock = *datablock;
-    object_.setFields(f);
     const std::uint16_t address =
         TAddressFormat::read(ui_->addressEdit->text().toLatin1().toStdString(), format_, f.area);
     if (address == TAddressFormat::noAddress) {
-        refuse(this, ui_->addressEdit, QStringLiteral("Enter a valid bit address"));
+        TNumberField::refuse(ui_->addressEdit, this, QStringLiteral("Enter a valid bit address"));
         return;
     }
+    const auto script = TScriptField::take(ui_->scriptEdit, object_.script(), TPanelObject::maxScript, this);
+    if (!script)
+        return;
     f.bitAddress = address;
     f.invert = ui_->invertBox->isChecked();
     f.caption = ui_->captionEdit->text().toLatin1().toStdString();
-    object_.setScript(scriptText(ui_->scriptEdit));
-    const std::string name = ui_->nameEdit->text().toLatin1().left(254).toStdString();
-    if (QString::fromLatin1(name.c_str()).compare(QString::fromLatin1(object_.name().c_str()),
-                                                  Qt::CaseInsensitive) != 0)
-        object_.setName(name);
+
+    object_.setChannel(ui_->channelCombo->currentIndex());
+    object_.setScript(*script);
+    takeName(object_, ui_->nameEdit->text().left(254));
     object_.setFields(f);
     QDialog::accept();
 }

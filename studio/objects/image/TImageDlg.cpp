@@ -2,6 +2,7 @@
 
 #include "studio/designer/TWebAddresses.h"
 #include "studio/document/TInteraction.h"
+#include "studio/objects/TScriptField.h"
 #include "studio/objects/image/TImageObject.h"
 
 #include "ui_imageDlg.h"
@@ -23,7 +24,7 @@ TImageDlg::TImageDlg(TImageObject& object, QWidget* parent)
     ui_->fileNameEdit->setText(QString::fromLocal8Bit(fileName_.c_str()));
     if (!object.name().empty())
         ui_->nameEdit->setText(QString::fromLatin1(object.name().c_str()));
-    ui_->scriptEdit->setPlainText(QString::fromLatin1(object.script().c_str()));
+    TScriptField::fill(ui_->scriptEdit, object.script());
     connect(ui_->okButton, &QPushButton::clicked, this, &TImageDlg::accept);
     connect(ui_->cancelButton, &QPushButton::clicked, this, &TImageDlg::reject);
     connect(ui_->chooseButton, &QPushButton::clicked, this, &TImageDlg::choose);
@@ -56,14 +57,16 @@ void TImageDlg::choose()
 
 void TImageDlg::accept()
 {
+    const auto script = TScriptField::take(ui_->scriptEdit, object_.script(), TPanelObject::maxScript, this);
+    if (!script)
+        return;
+    newPicture_ = fileName_ != object_.fileName();
     object_.setFitToFrame(ui_->fitBox->isChecked());
     object_.setShowFrame(ui_->showFrameBox->isChecked());
     object_.setFileName(fileName_);
     const QString name = ui_->nameEdit->text().left(254);
     if (name.compare(QString::fromLatin1(object_.name().c_str()), Qt::CaseInsensitive) != 0)
         object_.setName(name.toLatin1().toStdString());
-    QString script = ui_->scriptEdit->toPlainText();
-    script.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    object_.setScript(script.toLatin1().left(256).toStdString());
+    object_.setScript(*script);
     QDialog::accept();
 }

@@ -118,14 +118,16 @@ int TImageObject::openPropertiesDialog()
     TImageDlg dialog(*this, parentWidget());
     if (dialog.exec() != QDialog::Accepted)
         return 0;
-    applyDialogChanges();
+    applyDialogChanges(dialog.newPicture());
     return 1;
 }
 
-void TImageObject::applyDialogChanges()
+void TImageObject::applyDialogChanges(bool newPicture)
 {
     update();
     makeRenderer();
+    if (!newPicture)
+        return;
     auto* bitmap = dynamic_cast<TBitmapRenderer*>(renderer_.get());
     if (bitmap && bitmap->load(resolvedFileName()) && bitmap->width() > 0 && bitmap->height() > 0) {
         const QRect r = pageRect();

@@ -31,9 +31,9 @@ public:
     const TImageRenderer* renderer() const { return renderer_.get(); }
     // The file the stored name stands for (see TImageRenderer::resolve).
     std::string resolvedFileName() const;
-    // New renderer after the dialog: a bitmap is loaded at once and sizes the object to half
-    // the picture.
-    void applyDialogChanges();
+    // New renderer after the dialog; a newly chosen bitmap is loaded at once and sizes the
+    // object to half the picture, otherwise the object keeps its size.
+    void applyDialogChanges(bool newPicture);
 
     bool canResizeByHandle() const override { return true; }
     TPanelObject* clone(int dx, int dy, TPanelPage* page) const override;

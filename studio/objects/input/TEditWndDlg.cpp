@@ -1,5 +1,8 @@
 #include "studio/objects/input/TEditWndDlg.h"
 
+#include "studio/objects/TNumberField.h"
+#include "studio/objects/TObjectIdField.h"
+#include "studio/objects/TScriptField.h"
 #include "studio/objects/TValueFormat.h"
 #include "studio/objects/TVariableDlgFields.h"
 #include "studio/objects/input/TInputField.h"
@@ -9,8 +12,15 @@
 
 using namespace TVariableDlgFields;
 
+namespace {
+
+constexpr std::size_t maxInputScript = 255;
+
+}  // namespace
+
 TEditWndDlg::TEditWndDlg(TInputField& input, QWidget* parent)
-    : QDialog(parent), input_(input), ui_(std::make_unique<Ui::EditWndDlg>())
+    : QDialog(parent), input_(input), ui_(std::make_unique<Ui::EditWndDlg>()),
+      phys_(input.phys() ? *input.phys() : TPhysScaling()), number_(input.fields().number)
 {
     ui_->setupUi(this);
     const TInputFields& f = input.fields();
@@ -35,9 +45,8 @@ TEditWndDlg::TEditWndDlg(TInputField& input, QWidget* parent)
     ui_->designationBox->setChecked(f.showDesignation);
     ui_->typeBox->setChecked(f.showType);
     ui_->commentBox->setChecked(f.showComment);
-    const QString id = input.numericId() >= 0 ? QString::number(input.numericId()) : QString();
-    ui_->idEdit->setText(id);
-    ui_->outIdEdit->setText(id);
+    TObjectIdField::fill(ui_->idEdit, input.numericId());
+    TObjectIdField::fill(ui_->outIdEdit, input.numericId());
     ui_->nameEdit->setText(QString::fromLatin1(input.name().c_str()));
 
     connect(ui_->doubleBox, &QCheckBox::clicked, this, [this] { showRanges(); });
@@ -64,53 +73,61 @@ void TEditWndDlg::showRanges()
 
 void TEditWndDlg::setup()
 {
-    if (ui_->physRadio->isChecked()) {
-        if (!input_.phys())
-            input_.setPhys(std::make_unique<TPhysScaling>());
-        input_.phys()->edit(true, this);
-    } else if (ui_->floatRadio->isChecked() || ui_->hexRadio->isChecked()) {
-        // The record changes on the number dialog's own OK, whatever becomes of this one.
-        TInputFields f = input_.fields();
-        TNumberFormattingDlg dlg(f.number, this);
-        if (dlg.exec() == QDialog::Accepted)
-            input_.setFields(f);
-    }
+    if (ui_->physRadio->isChecked())
+        physEdited_ = phys_.edit(true, this) || physEdited_;
+    else if (ui_->floatRadio->isChecked() || ui_->hexRadio->isChecked())
+        TNumberFormattingDlg(number_, this).exec();
 }
 
 void TEditWndDlg::accept()
 {
+    // Every field is checked before anything is stored: a refusal leaves the field as it was.
     TInputFields f = input_.fields();
-    input_.setChannel(ui_->channelCombo->currentIndex());
     f.area = std::max(0, ui_->areaCombo->currentIndex());
-    input_.setFields(f);
     const auto datablock =
         checkDatablock(this, ui_->datablockEdit, f.area, f.datablock, "Enter id >= 0 and <= 255");
     if (!datablock)
         return;
     f.datablock = *datablock;
-    input_.setFields(f);
-    const auto reg = unsignedNumber(ui_->addressEdit->text());
-    if (!reg || *reg >= 65536)
+    const auto reg = TNumberField::take(ui_->addressEdit, 0, 65535, this);
+    if (!reg)
         return;
     f.reg = std::uint16_t(*reg);
-    f.format = ui_->unsignedRadio->isChecked()   ? TValueFormat::unsignedInteger
-               : ui_->signedRadio->isChecked()   ? TValueFormat::signedInteger
-               : ui_->hexRadio->isChecked()      ? TValueFormat::hexadecimal
-               : ui_->floatRadio->isChecked()    ? TValueFormat::floatingPoint
-                                                 : TValueFormat::phys;
+    const auto script = TScriptField::take(ui_->scriptEdit, input_.script(), maxInputScript, this);
+    if (!script)
+        return;
+    const auto id = TObjectIdField::take(ui_->outIdEdit, this);
+    if (!id)
+        return;
+    // A stored format none of the buttons shows stays as it is.
+    if (ui_->unsignedRadio->isChecked())
+        f.format = TValueFormat::unsignedInteger;
+    else if (ui_->signedRadio->isChecked())
+        f.format = TValueFormat::signedInteger;
+    else if (ui_->hexRadio->isChecked())
+        f.format = TValueFormat::hexadecimal;
+    else if (ui_->floatRadio->isChecked())
+        f.format = TValueFormat::floatingPoint;
+    else if (ui_->physRadio->isChecked())
+        f.format = TValueFormat::phys;
     f.effect3D = ui_->effect3DBox->isChecked();
     f.password = ui_->passwordBox->isChecked();
-    input_.setScript(scriptText(ui_->scriptEdit, 255));
-    input_.setVisibleFlag(!ui_->hideBox->isChecked());
     f.fit = ui_->fitBox->isChecked();
     f.reservedA = f.reservedB = 0xFFFF;
     f.doubleRegister = ui_->doubleBox->isChecked();
     f.showDesignation = ui_->designationBox->isChecked();
     f.showType = ui_->typeBox->isChecked();
     f.showComment = ui_->commentBox->isChecked();
+    f.number = number_;
+
+    input_.setChannel(ui_->channelCombo->currentIndex());
+    input_.setScript(*script);
+    input_.setVisibleFlag(!ui_->hideBox->isChecked());
+    if (physEdited_)
+        input_.setPhys(std::make_unique<TPhysScaling>(phys_));
     input_.setFields(f);
-    takeNumericId(input_, ui_->outIdEdit->text());
-    ui_->idEdit->setText(ui_->outIdEdit->text().left(10));
+    input_.setNumericId(*id);
+    ui_->idEdit->setText(ui_->outIdEdit->text().trimmed());
     takeName(input_, ui_->nameEdit->text());
     QDialog::accept();
 }

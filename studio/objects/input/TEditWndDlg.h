@@ -1,5 +1,10 @@
 #pragma once
-// "Input field" properties dialog. OK takes the fields over one by one as their checks pass.
+// "Input field" properties dialog. OK checks every field first and stores them only when all
+// pass; "Setup" edits the dialog's copies of the PHYS record and the number format, which OK
+// stores with the rest, so Cancel changes nothing.
+#include "studio/objects/TNumberFormat.h"
+#include "studio/objects/TPhysScaling.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -26,4 +31,7 @@ private:
 
     TInputField& input_;
     std::unique_ptr<Ui::EditWndDlg> ui_;
+    TPhysScaling phys_;
+    bool physEdited_ = false;
+    TNumberFormat number_;
 };

@@ -436,6 +436,8 @@ LRESULT TInputField::windowMessage(UINT message, WPARAM wParam, LPARAM lParam)
             *reinterpret_cast<TLogFont*>(lParam) = f.font;
         return 0;
     case GetTextColor:
+        if (lParam)
+            *reinterpret_cast<std::uint32_t*>(lParam) = f.textColour;
         return f.textColour;
     case UsesChannel:
         return TVariableFlags::usesChannel(f.area, f.reg, channel(), int(wParam));

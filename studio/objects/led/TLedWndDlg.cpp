@@ -4,6 +4,7 @@
 #include "studio/designer/TWebAddresses.h"
 #include "studio/document/TInteraction.h"
 #include "studio/objects/TAddressFormat.h"
+#include "studio/objects/TNumberField.h"
 #include "studio/objects/TObjectIdField.h"
 #include "studio/objects/TScriptDirectives.h"
 #include "studio/objects/TScriptField.h"
@@ -110,19 +111,17 @@ void TLedWndDlg::accept()
 
 bool TLedWndDlg::transferFields()
 {
+    // Every field is checked, and the identical-conditions question answered, before anything
+    // is stored; the script is compiled last and put back when it does not compile, so a
+    // refusal leaves the LED as it was.
     TLedObject::Fields f = object_.fields();
-    const QString programName = QString::fromLatin1(TInteraction::programName);
-    object_.setChannel(ui_->channelList->currentIndex());
     f.area = ui_->areaList->currentIndex();
-    object_.setFields(f);
-
     if (hasDatablock(f.area)) {
-        bool ok = false;
-        const int datablock = ui_->datablockEdit->text().trimmed().toInt(&ok);
-        if (!ok || datablock < 1 || datablock > 0xFFFF)
-            return refuse(ui_->datablockEdit, QStringLiteral("Enter datablock > 0 and <= 65535"), programName);
-        f.datablock = datablock;
-        object_.setFields(f);
+        const auto datablock = TNumberField::take(ui_->datablockEdit, 1, 0xFFFF, this,
+                                                  QStringLiteral("Enter datablock > 0 and <= 65535"));
+        if (!datablock)
+            return false;
+        f.datablock = *datablock;
     }
 
     std::array<std::uint16_t, 4> priority{};
@@ -145,20 +144,12 @@ bool TLedWndDlg::transferFields()
         f.bits[std::size_t(i)] = bit;
     }
     f.priority = priority;
-    object_.setFields(f);
 
     const auto script = TScriptField::take(ui_->scriptEdit, object_.script(), maxLedScript, this);
     if (!script)
         return false;
-    object_.setScript(*script);
-    if (!object_.compileScript())
-        return false;
-
-    object_.setVisibleFlag(!ui_->hideBox->isChecked());
     for (int i = 0; i < 5; ++i)
         f.invert[std::size_t(i)] = invertBoxes_[i]->isChecked();
-    object_.setFields(f);
-
     const std::pair<int, int> pairs[] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
     for (const auto& [a, b] : pairs) {
         const auto ia = std::size_t(a), ib = std::size_t(b);
@@ -170,15 +161,23 @@ bool TLedWndDlg::transferFields()
             break;
         }
     }
-
     f.rectangle = ui_->rectangleBox->isChecked();
     f.anySize = ui_->anySizeBox->isChecked();
-    const QString name = ui_->nameEdit->text();
-    if (name.compare(QString::fromLatin1(object_.name().c_str()), Qt::CaseInsensitive) != 0)
-        object_.setName(name.toLatin1().toStdString());
     const auto id = TObjectIdField::take(ui_->idEdit, this);
     if (!id)
         return false;
+
+    const std::string previousScript = object_.script();
+    object_.setScript(*script);
+    if (!object_.compileScript()) {
+        object_.setScript(previousScript);
+        return false;
+    }
+    object_.setChannel(ui_->channelList->currentIndex());
+    object_.setVisibleFlag(!ui_->hideBox->isChecked());
+    const QString name = ui_->nameEdit->text();
+    if (name.compare(QString::fromLatin1(object_.name().c_str()), Qt::CaseInsensitive) != 0)
+        object_.setName(name.toLatin1().toStdString());
     object_.setNumericId(*id);
     object_.setFields(f);
     return true;

@@ -1,7 +1,7 @@
 #pragma once
 // "LEDWndDlg", "Light emitting diode ( LED )": channel, variable, the four conditions and the
-// flash bit, priorities, drawing options, name, numeric ID and script of one LED. OK takes the
-// fields over in order and stops at the first one refused.
+// flash bit, priorities, drawing options, name, numeric ID and script of one LED. OK checks the
+// fields in order and stops at the first one refused; only when all pass are they stored.
 #include <QDialog>
 
 #include <memory>

@@ -60,6 +60,7 @@ bool heightOnlyFormat(int format)
 TNumericVariable::TNumericVariable(TPanelPage* page) : TTextObject(page)
 {
     phys_ = std::make_unique<TPhysScaling>();
+    setMouseTracking(true);
 }
 
 TNumericVariable::TNumericVariable(TPanelPage* page, int x, int y) : TTextObject(page, x, y)
@@ -101,7 +102,9 @@ void TNumericVariable::registerKind()
 {
     TKindRegistry::instance().add<TNumericVariable>(kindTag, describe);
     TInsertRegistry::instance().add(insertCommand, [](TPanelPage* p, QPoint pt) -> TPanelObject* {
-        return new TNumericVariable(p, pt.x(), pt.y());
+        auto* numeric = new TNumericVariable(p, pt.x(), pt.y());
+        numeric->takeInsertFont(p->defaultFont());
+        return numeric;
     });
 }
 
@@ -134,6 +137,8 @@ void TNumericVariable::writeRecord(TPanelStream& s) const
 
 void TNumericVariable::setUpWindow()
 {
+    // For the sizing cursor over the corner.
+    setMouseTracking(true);
     fields_.text.clear();
     lastValue_ = noLastValue;
     forceRender_ = true;
@@ -588,6 +593,34 @@ LRESULT TNumericVariable::windowMessage(UINT message, WPARAM wParam, LPARAM lPar
     default:
         return TTextObject::windowMessage(message, wParam, lParam);
     }
+}
+
+bool TNumericVariable::inSizingCorner(QPoint localPoint) const
+{
+    constexpr int corner = 12;
+    return numeric_.format == TValueFormat::text && pageMode() == TPanelPage::DesignerMode &&
+           localPoint.x() >= width() - corner && localPoint.y() >= height() - corner;
+}
+
+void TNumericVariable::mousePressEvent(QMouseEvent* event)
+{
+    TTextObject::mousePressEvent(event);
+    // Selected by the press, the object is then resized as by its lower-right handle.
+    if (event->button() == Qt::LeftButton && inSizingCorner(event->position().toPoint()) && page())
+        page()->sendMessage(TWindowMessage::SizeHandlePressed, 5);
+}
+
+void TNumericVariable::mouseMoveEvent(QMouseEvent* event)
+{
+    const bool corner = inSizingCorner(event->position().toPoint());
+    if (corner != sizingCursor_) {
+        sizingCursor_ = corner;
+        if (corner)
+            setCursor(Qt::SizeFDiagCursor);
+        else
+            unsetCursor();
+    }
+    TTextObject::mouseMoveEvent(event);
 }
 
 void TNumericVariable::mouseReleaseEvent(QMouseEvent* event)

@@ -94,9 +94,13 @@ public:
 protected:
     explicit TNumericVariable(TPanelPage* page);
     LRESULT windowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // In the designer the lower-right corner of a text-format object is its sizing border.
+    bool inSizingCorner(QPoint localPoint) const;
     void setUpWindow();
     void refresh(IDatabaseServer* server, int pageMode);
     void showText(const std::string& text);
@@ -104,6 +108,7 @@ private:
     TValueTextCache* valueTexts() const;
 
     TNumericFields numeric_;
+    bool sizingCursor_ = false;
     std::unique_ptr<TPhysScaling> phys_;
     std::int32_t lastValue_ = noLastValue;
     bool valid_ = false;

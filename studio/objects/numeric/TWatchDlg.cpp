@@ -1,16 +1,22 @@
 #include "studio/objects/numeric/TWatchDlg.h"
 
+#include "platform/WinTypes.h"
 #include "plcvar/interface/IDatabaseServer.h"
 #include "studio/designer/TWebAddresses.h"
 #include "studio/document/TInteraction.h"
+#include "studio/objects/TNumberField.h"
+#include "studio/objects/TObjectIdField.h"
 #include "studio/objects/TScriptDirectives.h"
 #include "studio/objects/TScriptField.h"
+#include "studio/objects/TVariableDlgFields.h"
 #include "studio/objects/TValueFormat.h"
 #include "studio/objects/TNumberFormattingDlg.h"
 #include "studio/objects/numeric/TNumericVariable.h"
 
 #include "ui_watchDlg.h"
 
+using TVariableDlgFields::checkDatablock;
+using TVariableDlgFields::takeName;
 
 namespace {
 
@@ -19,18 +25,11 @@ QString latin1(const std::string& text)
     return QString::fromLatin1(text.c_str());
 }
 
-// An unsigned decimal number, as the dialog's number fields read them.
-bool readUnsigned(const QString& text, unsigned long& value)
-{
-    bool ok = false;
-    value = text.trimmed().toULong(&ok);
-    return ok && !text.trimmed().startsWith(QLatin1Char('-')) && !text.trimmed().startsWith(QLatin1Char('+'));
-}
-
 }  // namespace
 
 TWatchDlg::TWatchDlg(TNumericVariable& object, QWidget* parent)
-    : QDialog(parent), object_(object), ui_(std::make_unique<Ui::watchDlg>())
+    : QDialog(parent), object_(object), ui_(std::make_unique<Ui::watchDlg>()),
+      phys_(object.phys() ? *object.phys() : TPhysScaling()), number_(object.numericFields().number)
 {
     ui_->setupUi(this);
     unsignedCaption_ = ui_->unsignedRadio->text();
@@ -54,8 +53,7 @@ TWatchDlg::TWatchDlg(TNumericVariable& object, QWidget* parent)
     ui_->allowChangeBox->setChecked(f.allowChange);
     ui_->fitBox->setChecked(t.fit);
     ui_->passwordBox->setChecked(f.password);
-    if (object.numericId() >= 0)
-        ui_->objectIdEdit->setText(QString::number(object.numericId()));
+    TObjectIdField::fill(ui_->objectIdEdit, object.numericId());
     ui_->designationBox->setChecked(f.showDesignation);
     ui_->typeBox->setChecked(f.showType);
     ui_->commentBox->setChecked(f.showComment);
@@ -172,68 +170,42 @@ void TWatchDlg::updateDirectiveMarks()
 
 void TWatchDlg::openSettings()
 {
-    if (ui_->physRadio->isChecked()) {
-        if (!object_.phys())
-            object_.setPhys(std::make_unique<TPhysScaling>());
-        object_.phys()->edit(true, this);
-        return;
-    }
-    TNumericFields f = object_.numericFields();
-    TNumberFormattingDlg dlg(f.number, this);
-    if (dlg.exec() == QDialog::Accepted)
-        object_.setNumericFields(f);
-}
-
-bool TWatchDlg::fail(QWidget* field, const QString& text, const QString& caption)
-{
-    if (!text.isEmpty())
-        TInteraction::current().messageBox(this, text,
-                                           caption.isEmpty() ? QString::fromLatin1(TInteraction::programName) : caption,
-                                           MB_OK | MB_ICONSTOP);
-    if (field)
-        field->setFocus();
-    return false;
+    if (ui_->physRadio->isChecked())
+        physEdited_ = phys_.edit(true, this) || physEdited_;
+    else
+        TNumberFormattingDlg(number_, this).exec();
 }
 
 void TWatchDlg::accept()
 {
+    // Every field is checked before anything is stored: a refusal leaves the object as it was.
     Ui::watchDlg& u = *ui_;
     TNumericFields f = object_.numericFields();
     const TNumericFields before = f;
     const bool byteBefore = object_.byteOverride();
-    const auto takeOver = [&] { object_.setNumericFields(f); };
 
-    object_.setChannel(u.channelCombo->currentIndex());
     f.area = u.areaCombo->currentIndex();
-    takeOver();
-    unsigned long n = 0;
-    if (f.area == PLC_AREA_DATABLOCK) {
-        if (!readUnsigned(u.datablockEdit->text(), n) || n < 1 || n > 65535)
-            return void(fail(u.datablockEdit, QStringLiteral("Enter datablock > 0 and <= 65535")));
-        f.datablock = int(n);
-        takeOver();
-    } else if (f.area == PLC_AREA_OBJECTS) {
-        if (!readUnsigned(u.datablockEdit->text(), n) || n > 255)
-            return void(fail(u.datablockEdit, QStringLiteral("Enter Id >= 0 and <= 255")));
-        f.datablock = int(n);
-        takeOver();
-    }
-    if (!readUnsigned(u.addressEdit->text(), n) || n >= 65536)
-        return void(fail(u.addressEdit));
-    f.address = std::uint16_t(n);
-    takeOver();
+    const auto datablock = checkDatablock(this, u.datablockEdit, f.area, f.datablock, "Enter Id >= 0 and <= 255");
+    if (!datablock)
+        return;
+    f.datablock = *datablock;
+    // An empty field is no address, as a stored one shows.
+    const auto address = TNumberField::take(u.addressEdit, 0, 65535, this, {}, TNumericFields::noAddress);
+    if (!address)
+        return;
+    f.address = std::uint16_t(*address);
     const int format = selectedFormat();
-    if (format < 0)
-        return void(fail(nullptr, QStringLiteral("No format selected"), QStringLiteral("Error")));
+    if (format < 0) {
+        TInteraction::current().messageBox(this, QStringLiteral("No format selected"), QStringLiteral("Error"),
+                                           MB_OK | MB_ICONSTOP);
+        return;
+    }
     f.format = std::uint16_t(format);
-    takeOver();
     if (u.stringRadio->isChecked()) {
-        if (!readUnsigned(u.maxLengthEdit->text(), n) || n < 1 || n > 254) {
-            TInteraction::current().beep();
-            return void(fail(u.maxLengthEdit));
-        }
-        f.stringLength = int(n);
-        takeOver();
+        const auto length = TNumberField::take(u.maxLengthEdit, 1, TNumericFields::maxStringLength, this);
+        if (!length)
+            return;
+        f.stringLength = *length;
     }
     if (u.textRadio->isChecked()) {
         const QString name = u.sourceEdit->text();
@@ -241,33 +213,39 @@ void TWatchDlg::accept()
         const QString base = dot < 0 ? name : name.left(dot);
         const QString extension = dot < 0 ? QString() : name.mid(dot);
         if (base.size() > 8)
-            return void(fail(u.sourceEdit, QStringLiteral("Length of 'Source' (with out extension) must not exceed 8 characters.")));
+            return TNumberField::refuse(
+                u.sourceEdit, this, QStringLiteral("Length of 'Source' (with out extension) must not exceed 8 characters."));
         if (extension != QLatin1String(".txt"))
-            return void(fail(u.sourceEdit, QStringLiteral("Extension for 'Source' must be '.txt' in lowercase.")));
+            return TNumberField::refuse(u.sourceEdit, this,
+                                        QStringLiteral("Extension for 'Source' must be '.txt' in lowercase."));
     }
+    const std::optional<std::string> script =
+        TScriptField::take(u.scriptEdit, object_.script(), TPanelObject::maxScript, this);
+    if (!script)
+        return;
+    const auto id = TObjectIdField::take(u.objectIdEdit, this);
+    if (!id)
+        return;
     f.textFile = u.sourceEdit->text().toLatin1().toStdString();
     f.defaultText = u.defaultEdit->text().toLatin1().toStdString();
     f.oem = u.oemBox->isChecked();
-    TTextFields t = object_.fields();
-    t.fit = u.fitBox->isChecked();
     f.password = u.passwordBox->isChecked();
-    const std::optional<std::string> script = TScriptField::take(u.scriptEdit, object_.script(), 256, this);
-    if (!script)
-        return;
-    object_.setScript(*script);
     f.use32Bit = u.doubleBox->isChecked();
     f.allowChange = u.allowChangeBox->isChecked();
     f.showDesignation = u.designationBox->isChecked();
     f.showType = u.typeBox->isChecked();
     f.showComment = u.commentBox->isChecked();
-    bool idOk = false;
-    const int id = u.objectIdEdit->text().trimmed().toInt(&idOk);
-    object_.setNumericId(idOk ? id : -1);
-    const std::string name = u.nameEdit->text().toLatin1().toStdString();
-    if (QString::fromStdString(name).compare(QString::fromStdString(object_.name()), Qt::CaseInsensitive) != 0)
-        object_.setName(name);
-    object_.setVisibleFlag(true);
+    f.number = number_;
 
+    object_.setChannel(u.channelCombo->currentIndex());
+    object_.setScript(*script);
+    object_.setNumericId(*id);
+    takeName(object_, u.nameEdit->text());
+    object_.setVisibleFlag(true);
+    if (physEdited_)
+        object_.setPhys(std::make_unique<TPhysScaling>(phys_));
+    TTextFields t = object_.fields();
+    t.fit = u.fitBox->isChecked();
     // Alignment follows the format; the directives override it, left over centre over right.
     if (format == TValueFormat::text || format == TValueFormat::asciiHighFirst || format == TValueFormat::asciiLowFirst)
         t.alignment = TTextFields::alignLeft;

@@ -1,6 +1,10 @@
 #pragma once
-// "Numeric variable" properties dialog. OK takes the fields over one by one as their checks
-// pass; a refused field keeps the dialog open with the fields before it already changed.
+// "Numeric variable" properties dialog. OK checks every field first and stores them only when
+// all pass; "Settings..." edits the dialog's copies of the PHYS record and the number format,
+// which OK stores with the rest, so Cancel changes nothing.
+#include "studio/objects/TNumberFormat.h"
+#include "studio/objects/TPhysScaling.h"
+
 #include <QDialog>
 
 #include <cstdint>
@@ -31,10 +35,12 @@ private:
     void updateRanges();
     void updateDirectiveMarks();
     void openSettings();
-    bool fail(QWidget* field, const QString& text = {}, const QString& caption = {});
 
     TNumericVariable& object_;
     std::unique_ptr<Ui::watchDlg> ui_;
     QString unsignedCaption_;
     QString signedCaption_;
+    TPhysScaling phys_;
+    bool physEdited_ = false;
+    TNumberFormat number_;
 };

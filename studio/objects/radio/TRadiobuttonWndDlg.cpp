@@ -2,6 +2,8 @@
 
 #include "plcvar/interface/IDatabaseServer.h"
 #include "studio/objects/TScriptDirectives.h"
+#include "studio/objects/TNumberField.h"
+#include "studio/objects/TScriptField.h"
 #include "studio/objects/TVariableDlgFields.h"
 #include "studio/objects/checkbox/TCheckboxWndDlg.h"
 #include "studio/objects/radio/TRadioButtonObject.h"
@@ -24,7 +26,7 @@ TRadiobuttonWndDlg::TRadiobuttonWndDlg(TRadioButtonObject& object, QWidget* pare
     if (f.value >= 0)
         ui_->valueEdit->setText(QString::number(f.value));
     ui_->captionEdit->setText(QString::fromLatin1(f.caption.c_str()));
-    showScript(ui_->scriptEdit, object.script());
+    TScriptField::fill(ui_->scriptEdit, object.script());
     followScript();
     connect(ui_->scriptEdit, &QPlainTextEdit::textChanged, this, &TRadiobuttonWndDlg::followScript);
     connectButtons(this, ui_->okButton, ui_->cancelButton, ui_->helpButton, "#objects-radiobutton");
@@ -34,38 +36,39 @@ TRadiobuttonWndDlg::~TRadiobuttonWndDlg() = default;
 
 void TRadiobuttonWndDlg::followScript()
 {
-    const std::string script = scriptText(ui_->scriptEdit);
+    const std::string script = TScriptField::fromEditText(ui_->scriptEdit->toPlainText());
     ui_->deviceIdEdit->setText(deviceIdText(script));
     ui_->byteBox->setChecked(TScriptDirectives::typeOverrideByte(script));
 }
 
 void TRadiobuttonWndDlg::accept()
 {
+    // Every field is checked before anything is stored: a refusal leaves the radio button as it was.
     TRadioButtonFields f = object_.fields();
-    object_.setChannel(ui_->channelCombo->currentIndex());
     f.area = std::max(0, ui_->areaCombo->currentIndex());
-    object_.setFields(f);
     const auto datablock = checkDatablock(this, ui_->datablockEdit, f.area, f.datablock,
                                           TCheckboxWndDlg::objectsMessage, TCheckboxWndDlg::datablockMessage);
     if (!datablock)
         return;
     f.datablock = *datablock;
-    object_.setFields(f);
-    const auto address = unsignedNumber(ui_->addressEdit->text(), 65535);
-    if (!address) {
-        refuse(this, ui_->addressEdit, QStringLiteral("Enter a variable address within 0 and 65535"));
+    const auto address = TNumberField::take(ui_->addressEdit, 0, 65535, this,
+                                            QStringLiteral("Enter a variable address within 0 and 65535"));
+    if (!address)
         return;
-    }
-    const auto value = unsignedNumber(ui_->valueEdit->text(), 65535);
-    if (!value) {
-        refuse(this, ui_->valueEdit, QStringLiteral("Enter a value within 0 and 65535"));
+    const auto value =
+        TNumberField::take(ui_->valueEdit, 0, 65535, this, QStringLiteral("Enter a value within 0 and 65535"));
+    if (!value)
         return;
-    }
-    f.value = int(*value);
-    f.address = int(*address);
-    f.caption = ui_->captionEdit->text().toLatin1().toStdString();
     // The byte and device ID overrides follow from the script.
-    object_.setScript(scriptText(ui_->scriptEdit));
+    const auto script = TScriptField::take(ui_->scriptEdit, object_.script(), TPanelObject::maxScript, this);
+    if (!script)
+        return;
+    f.value = *value;
+    f.address = *address;
+    f.caption = ui_->captionEdit->text().toLatin1().toStdString();
+
+    object_.setChannel(ui_->channelCombo->currentIndex());
+    object_.setScript(*script);
     object_.setFields(f);
     QDialog::accept();
 }

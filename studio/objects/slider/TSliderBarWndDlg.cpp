@@ -1,7 +1,8 @@
 #include "studio/objects/slider/TSliderBarWndDlg.h"
 
-#include "studio/document/TInteraction.h"
+#include "studio/objects/TNumberField.h"
 #include "studio/objects/TScriptDirectives.h"
+#include "studio/objects/TScriptField.h"
 #include "studio/objects/TVariableDlgFields.h"
 #include "studio/objects/slider/TSliderObject.h"
 
@@ -36,39 +37,25 @@ TSliderBarWndDlg::~TSliderBarWndDlg() = default;
 
 void TSliderBarWndDlg::accept()
 {
+    // Every field is checked before anything is stored: a refusal leaves the slider as it was.
     TSliderFields f = slider_.fields();
-    slider_.setChannel(ui_->channelCombo->currentIndex());
     f.area = std::max(0, ui_->areaCombo->currentIndex());
-    slider_.setFields(f);
     const auto datablock =
         checkDatablock(this, ui_->datablockEdit, f.area, f.datablock, "Enter Id >= 0 and <= 255");
     if (!datablock)
         return;
     f.datablock = *datablock;
-    bool stayOpen = false;
-    if (const auto address = unsignedNumber(ui_->addressEdit->text()); address && *address <= 0x7FFFFFFF) {
-        f.address = std::int32_t(*address);
-    } else {
-        TInteraction::current().beep();
-        stayOpen = true;
-    }
-    f.format = ui_->signedRadio->isChecked() ? 1 : 0;
-    slider_.setFields(f);
+    const auto address = TNumberField::take(ui_->addressEdit, 0, 65535, this);
+    if (!address)
+        return;
+    f.address = *address;
+    f.format = chosenFormat(ui_->unsignedRadio, ui_->signedRadio, f.format);
 
-    const auto minimum = signedNumber(ui_->minEdit->text());
-    if (!minimum) {
-        TInteraction::current().beep();
-        ui_->minEdit->setFocus();
-        return;
-    }
-    const auto maximum = signedNumber(ui_->maxEdit->text());
-    if (!maximum) {
-        TInteraction::current().beep();
-        ui_->maxEdit->setFocus();
-        return;
-    }
     // The limits follow the format and the width the dialog shows.
-    const bool byte = TScriptDirectives::typeOverrideByte(scriptText(ui_->scriptEdit));
+    const auto script = TScriptField::take(ui_->scriptEdit, slider_.script(), TPanelObject::maxScript, this);
+    if (!script)
+        return;
+    const bool byte = TScriptDirectives::typeOverrideByte(*script);
     const bool wide = ui_->doubleBox->isChecked();
     int low = 0, high = 0;
     if (f.format == 1) {
@@ -77,35 +64,37 @@ void TSliderBarWndDlg::accept()
     } else {
         high = byte ? 255 : wide ? INT_MAX : 65535;
     }
-    if (*minimum < low) {
-        stop(this, QString::asprintf("Min value must be >= %d", low));
-        ui_->minEdit->setFocus();
+    const auto minimum = TNumberField::parse(ui_->minEdit->text(), INT_MIN, INT_MAX);
+    if (!minimum || *minimum < low) {
+        TNumberField::refuse(ui_->minEdit, this,
+                             minimum ? QString::asprintf("Min value must be >= %d", low)
+                                     : TNumberField::rangeMessage(low, high));
         return;
     }
-    if (*maximum > high) {
-        stop(this, QString::asprintf("Max value must be <= %d", high));
-        ui_->maxEdit->setFocus();
+    const auto maximum = TNumberField::parse(ui_->maxEdit->text(), INT_MIN, INT_MAX);
+    if (!maximum || *maximum > high) {
+        TNumberField::refuse(ui_->maxEdit, this,
+                             maximum ? QString::asprintf("Max value must be <= %d", high)
+                                     : TNumberField::rangeMessage(low, high));
         return;
     }
     if (*maximum <= *minimum) {
-        stop(this, QStringLiteral("Max must be higher than min"));
+        TNumberField::refuse(ui_->maxEdit, this, QStringLiteral("Max must be higher than min"));
         return;
     }
-    const auto deadZone = unsignedNumber(ui_->deadZoneEdit->text());
-    if (!deadZone || *deadZone > INT_MAX) {
-        TInteraction::current().beep();
-        ui_->deadZoneEdit->setFocus();
+    const auto deadZone = TNumberField::take(ui_->deadZoneEdit, 0, INT_MAX, this);
+    if (!deadZone)
         return;
-    }
-    f.deadZone = int(*deadZone);
+    f.deadZone = *deadZone;
     f.is32Bit = wide;
-    slider_.setScript(scriptText(ui_->scriptEdit));
     f.updateImmediately = ui_->immediateBox->isChecked();
     f.returnToZero = ui_->returnBox->isChecked();
-    f.minimum = *minimum;
-    f.maximum = *maximum;
+    f.minimum = int(*minimum);
+    f.maximum = int(*maximum);
+
+    slider_.setChannel(ui_->channelCombo->currentIndex());
+    slider_.setScript(*script);
     takeName(slider_, ui_->nameEdit->text());
     slider_.setFields(f);
-    if (!stayOpen)
-        QDialog::accept();
+    QDialog::accept();
 }

@@ -72,9 +72,13 @@ void TTextObject::registerKinds()
     registry.add<TDateObject>(TDateObject::kindTag, describe);
     registry.add<TTimeObject>(TTimeObject::kindTag, describe);
     TInsertRegistry& insert = TInsertRegistry::instance();
-    insert.add(302, [](TPanelPage* p, QPoint pt) { return new TTextObject(p, pt.x(), pt.y()); });
-    insert.add(305, [](TPanelPage* p, QPoint pt) { return new TTimeObject(p, pt.x(), pt.y()); });
-    insert.add(311, [](TPanelPage* p, QPoint pt) { return new TDateObject(p, pt.x(), pt.y()); });
+    const auto inserted = [](TTextObject* object, TPanelPage* page) {
+        object->takeInsertFont(page->defaultFont());
+        return object;
+    };
+    insert.add(302, [inserted](TPanelPage* p, QPoint pt) { return inserted(new TTextObject(p, pt.x(), pt.y()), p); });
+    insert.add(305, [inserted](TPanelPage* p, QPoint pt) { return inserted(new TTimeObject(p, pt.x(), pt.y()), p); });
+    insert.add(311, [inserted](TPanelPage* p, QPoint pt) { return inserted(new TDateObject(p, pt.x(), pt.y()), p); });
 }
 
 void TTextObject::setClock(std::function<QDateTime()> clock)
@@ -161,6 +165,13 @@ QFont TTextObject::paintFont() const
 std::string TTextObject::fitSample() const
 {
     return fields_.text;
+}
+
+void TTextObject::takeInsertFont(const TLogFont& font)
+{
+    const QPoint topLeft = pageRect().topLeft();
+    setFont(font);
+    setPageRect(QRect(topLeft, pageRect().size()));
 }
 
 void TTextObject::fitToText(const std::string& text, int mode)

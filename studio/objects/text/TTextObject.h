@@ -44,6 +44,9 @@ public:
 
     // Sizes the window to the text as the alignment says (mode: fitWidth | fitHeight).
     virtual void fitToText(const std::string& text, int mode);
+    // A newly inserted object takes the page's font and, with fit width and height, the size
+    // of its text at once, so nothing is clipped; its top-left corner stays where it was put.
+    void takeInsertFont(const TLogFont& font);
     // The text fitToText measures after a change of font or dialog.
     virtual std::string fitSample() const;
 

@@ -47,7 +47,10 @@ TEST_F(ButtonDialog, RegisterActionsTakeRegisterAndValueWithinTheirRanges)
         {"-1", "1", "Enter register between 0 and 65535"},
         {"x", "1", "Enter register between 0 and 65535"},
         {"12", "", "Enter value between 0 and 65535"},
-        {"65534", "70000", nullptr},
+        {"12", "70000", "Enter value between 0 and 65535"},
+        {"12", "-1", "Enter value between 0 and 65535"},
+        {"99999999999999999999999999999999999999", "1", "Enter register between 0 and 65535"},
+        {"65534", "65535", nullptr},
     };
     for (const Case& c : cases) {
         TButtonWndDlg dialog(*button);
@@ -59,8 +62,20 @@ TEST_F(ButtonDialog, RegisterActionsTakeRegisterAndValueWithinTheirRanges)
         EXPECT_EQ(dialog.result(), c.message ? 0 : int(QDialog::Accepted));
     }
     EXPECT_EQ(button->fields().reg, 65534);
-    EXPECT_EQ(button->fields().value, 70000 & 0xFFFF);  // the low 16 bits
+    EXPECT_EQ(button->fields().value, 65535);
     EXPECT_EQ(button->fields().action, WordAndNot);
+
+    // Write Byte writes one byte: a larger value is refused before anything reaches the PLC.
+    for (const auto& [value, message] : {std::pair{"256", "Enter value between 0 and 255"}, std::pair{"255", ""}}) {
+        TButtonWndDlg dialog(*button);
+        dialog.ui().actionCombo->setCurrentIndex(WriteByte);
+        dialog.ui().arg1Edit->setText(QStringLiteral("3"));
+        dialog.ui().arg2Edit->setText(QString::fromLatin1(value));
+        EXPECT_EQ(ok(dialog), QString::fromLatin1(message)) << value;
+        EXPECT_EQ(dialog.ui().arg2Edit->hasSelectedText(), *message != 0) << value;
+    }
+    EXPECT_EQ(button->fields().action, WriteByte);
+    EXPECT_EQ(button->fields().value, 255);
 }
 
 TEST_F(ButtonDialog, ObjectIdsAbove255AreRefusedHereButNotForTheActivationBit)
@@ -71,29 +86,41 @@ TEST_F(ButtonDialog, ObjectIdsAbove255AreRefusedHereButNotForTheActivationBit)
         EXPECT_TRUE(dialog.ui().datablockEdit->isEnabled());
         dialog.ui().datablockEdit->setText(QStringLiteral("256"));
         EXPECT_EQ(ok(dialog), QStringLiteral("Enter Id >= 0 and <= 255"));
-        // The fields before the refused one are already taken.
-        EXPECT_EQ(button->fields().area, PLC_AREA_OBJECTS);
+        // Nothing is stored until every field passed.
+        EXPECT_EQ(button->fields().area, 0);
         dialog.ui().datablockEdit->setText(QStringLiteral("255"));
         EXPECT_EQ(ok(dialog), QString());
+        EXPECT_EQ(button->fields().area, PLC_AREA_OBJECTS);
         EXPECT_EQ(button->fields().datablock, 255);
     }
-    TImageBtnDialog images(*button, 0);
-    images.ui().areaCombo->setCurrentIndex(PLC_AREA_OBJECTS);
-    images.ui().datablockEdit->setText(QStringLiteral("65535"));
-    images.ui().normalEdit->setText(QStringLiteral("up.png"));
-    images.ui().bitEdit->setText(QStringLiteral("3"));
-    images.accept();
-    EXPECT_EQ(images.result(), int(QDialog::Accepted));
-    EXPECT_EQ(button->fields().activation[0].datablock, 65535);
-    EXPECT_EQ(button->fields().activation[0].bit, 3);
-    EXPECT_EQ(button->fields().imageFiles[1], "up.png");
-    TImageBtnDialog refused(*button, 0);
-    refused.ui().areaCombo->setCurrentIndex(PLC_AREA_OBJECTS);
-    refused.ui().datablockEdit->setText(QStringLiteral("65536"));
-    scripted.clear();
-    refused.accept();
-    ASSERT_EQ(scripted.messages().size(), 1u);
-    EXPECT_EQ(scripted.messages()[0].text, QStringLiteral("Enter Object Id (in) >= 0 and <= 65535"));
+    // The image button dialog edits the Button dialog's copy; the Button gets it on that OK.
+    for (const bool confirmed : {false, true}) {
+        TButtonWndDlg dialog(*button);
+        TImageBtnDialog refused(dialog.settings(), 0);
+        refused.ui().areaCombo->setCurrentIndex(PLC_AREA_OBJECTS);
+        refused.ui().datablockEdit->setText(QStringLiteral("65536"));
+        scripted.clear();
+        refused.accept();
+        ASSERT_EQ(scripted.messages().size(), 1u);
+        EXPECT_EQ(scripted.messages()[0].text, QStringLiteral("Enter Object Id (in) >= 0 and <= 65535"));
+        EXPECT_EQ(dialog.settings().activation[0].area, 0);
+        TImageBtnDialog images(dialog.settings(), 0);
+        images.ui().areaCombo->setCurrentIndex(PLC_AREA_OBJECTS);
+        images.ui().datablockEdit->setText(QStringLiteral("65535"));
+        images.ui().normalEdit->setText(QStringLiteral("up.png"));
+        images.ui().bitEdit->setText(QStringLiteral("3"));
+        images.accept();
+        EXPECT_EQ(images.result(), int(QDialog::Accepted));
+        EXPECT_EQ(button->fields().imageFiles[1], "");
+        if (!confirmed) {
+            dialog.reject();
+            continue;
+        }
+        EXPECT_EQ(ok(dialog), QString());
+        EXPECT_EQ(button->fields().activation[0].datablock, 65535);
+        EXPECT_EQ(button->fields().activation[0].bit, 3);
+        EXPECT_EQ(button->fields().imageFiles[1], "up.png");
+    }
 }
 
 TEST_F(ButtonDialog, ActionArgumentsAndTheirMessages)
@@ -142,7 +169,7 @@ TEST_F(ButtonDialog, SwitchesFunctionKeyAndLampSettingsAreTaken)
     dialog.ui().multiLineBox->setChecked(true);
     dialog.ui().textEdit->setPlainText(QStringLiteral("On\nline"));
     {
-        TButtonFields lamp = dialog.lampSettings();
+        TButtonFields& lamp = dialog.settings();
         TLampBtnAnimateDlg animate(lamp, 0);
         animate.ui().bitAddressEdit->setText(QStringLiteral("4"));
         scripted.clear();
@@ -162,6 +189,8 @@ TEST_F(ButtonDialog, SwitchesFunctionKeyAndLampSettingsAreTaken)
     EXPECT_EQ(f.bitAddress, 12);
     EXPECT_EQ(f.functionKey, 0x74);
     EXPECT_TRUE(f.lighted);
+    EXPECT_EQ(f.lampColour, 16);
+    EXPECT_EQ(f.lampBit, 4);
     EXPECT_EQ(f.text, "On\r\nline");
     EXPECT_TRUE(button->windowAttributes().style & TButtonObject::styleMultiLine);
     EXPECT_EQ(button->windowAttributes().style & 0xF, TButtonObject::styleOwnerDraw);

@@ -392,7 +392,7 @@ TEST_F(LineChartDialog, ShowsLineCountsAndTakesTheFields)
     EXPECT_EQ(chart->previewCurve().size(), 16u);
 }
 
-TEST_F(LineChartDialog, Refusals)
+TEST_F(LineChartDialog, RefusalsStoreNothing)
 {
     struct Case {
         const char* samples;
@@ -401,20 +401,20 @@ TEST_F(LineChartDialog, Refusals)
         const char* address;
         const char* minimum;
         const char* maximum;
-        int beeps;
         const char* message;
-        bool addressTaken, rangeTaken;
     };
     const Case cases[] = {
-        {"1", PLC_AREA_REGISTER, "", "5", "0", "10", 1, nullptr, false, false},
-        {"1025", PLC_AREA_REGISTER, "", "5", "0", "10", 1, nullptr, false, false},
-        {"10", PLC_AREA_DATABLOCK, "0", "5", "0", "10", 0, "Enter datablock > 0 and <= 65535", false, false},
-        {"10", PLC_AREA_REGISTER, "", "-5", "0", "10", 1, nullptr, false, true},
-        {"10", PLC_AREA_REGISTER, "", "5", "10", "10", 1, nullptr, true, false},
+        {"1", PLC_AREA_REGISTER, "", "5", "0", "10", "Enter a number from 2 to 1024."},
+        {"1025", PLC_AREA_REGISTER, "", "5", "0", "10", "Enter a number from 2 to 1024."},
+        {"10", PLC_AREA_DATABLOCK, "0", "5", "0", "10", "Enter datablock > 0 and <= 65535"},
+        {"10", PLC_AREA_REGISTER, "", "-5", "0", "10", "Enter a number from 0 to 65535."},
+        {"10", PLC_AREA_REGISTER, "", "5", "10", "10", "Max must be higher than min"},
+        {"10", PLC_AREA_REGISTER, "", "5", "x", "10", "Enter a number from -2147483648 to 2147483647."},
     };
     for (const Case& c : cases) {
         TScriptedInteraction local;
         auto* chart = new TLineChart(&page, 0, 0);
+        const TLineChartFields before = chart->fields();
         TLineGraphWndDlg dlg(*chart);
         auto& ui = dlg.ui();
         ui.samplesEdit->setText(c.samples);
@@ -424,19 +424,35 @@ TEST_F(LineChartDialog, Refusals)
         ui.minEdit->setText(c.minimum);
         ui.maxEdit->setText(c.maximum);
         ui.mirrorBox->setChecked(true);
+        ui.nameEdit->setText("renamed");
         dlg.accept();
         EXPECT_NE(dlg.result(), QDialog::Accepted) << c.samples << " " << c.address;
-        EXPECT_EQ(local.beeps(), c.beeps);
         const auto shown = local.messages();
-        EXPECT_EQ(shown.size(), c.message ? 1u : 0u);
-        if (c.message && !shown.empty()) {
-            EXPECT_EQ(shown[0].text.toStdString(), c.message);
-        }
-        EXPECT_EQ(chart->fields().address == 5, c.addressTaken) << c.address;
-        // The fields after the range are taken over only with a valid range.
-        EXPECT_EQ(chart->fields().mirror, c.rangeTaken) << c.minimum;
+        ASSERT_EQ(shown.size(), 1u) << c.message;
+        EXPECT_EQ(shown[0].text.toStdString(), c.message);
+        EXPECT_EQ(chart->fields(), before) << c.message;
+        EXPECT_EQ(chart->name(), "chart");
         delete chart;
     }
+}
+
+// The line counts follow every text typed, also those that would divide INT_MIN by -1.
+TEST_F(LineChartDialog, LineCountsSurviveAnyText)
+{
+    auto* chart = new TLineChart(&page, 0, 0);
+    TLineGraphWndDlg dlg(*chart);
+    auto& ui = dlg.ui();
+    ui.yDivEdit->setText("-1");
+    ui.minEdit->setText("-2147483648");
+    EXPECT_EQ(ui.hLinesEdit->text(), "");
+    ui.yDivEdit->setText("1");
+    ui.maxEdit->setText("2147483647");
+    EXPECT_EQ(ui.hLinesEdit->text(), "4294967295");
+    ui.xDivEdit->setText("-1");
+    ui.samplesEdit->setText("-2147483648");
+    EXPECT_EQ(ui.vLinesEdit->text(), "");
+    ui.xDivEdit->setText("1234567890123456789012345678901234567890");
+    EXPECT_EQ(ui.vLinesEdit->text(), "");
 }
 
 }  // namespace

@@ -84,6 +84,7 @@ TEST_F(ButtonControlDialogs, CheckBoxRefusals)
     for (const Case& c : cases) {
         TScriptedInteraction local;
         auto* box = new TCheckBoxObject(&page, 0, 0);
+        const TCheckBoxFields before = box->fields();
         TCheckboxWndDlg dlg(*box);
         dlg.ui().areaCombo->setCurrentIndex(c.area);
         dlg.ui().datablockEdit->setText(c.datablock);
@@ -99,9 +100,8 @@ TEST_F(ButtonControlDialogs, CheckBoxRefusals)
             ASSERT_EQ(shown.size(), 1u) << c.message;
             EXPECT_EQ(shown[0].text.toStdString(), c.message);
             EXPECT_NE(dlg.result(), QDialog::Accepted);
-            // Fields before the refused one are taken over, those after it are not.
-            EXPECT_EQ(box->fields().area, c.area);
-            EXPECT_EQ(box->fields().caption, "Text");
+            // Nothing is stored, also not the fields before the refused one.
+            EXPECT_EQ(box->fields(), before);
         }
         delete box;
     }

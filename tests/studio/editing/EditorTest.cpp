@@ -9,6 +9,7 @@
 #include "studio/objects/led/TLedObject.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QRubberBand>
 #include <QTemporaryDir>
@@ -32,11 +33,11 @@ TEST_F(Editor, InsertsEachKindAtTheSnappedPointWithItsDefaults)
         int command;
         const char* name;
         const char* kind;
-        QSize size;
+        QSize size;  // empty: the size of its text in the page's font
     } kinds[] = {{insertLed, "led", "LED", {12, 12}},
-                 {insertText, "label", "Text", {100, 20}},
-                 {insertTime, "time", "Time", {100, 20}},
-                 {insertDate, "date", "Date", {100, 20}},
+                 {insertText, "label", "Text", {}},
+                 {insertTime, "time", "Time", {}},
+                 {insertDate, "date", "Date", {}},
                  {insertLineChart, "chart", "Graph", {201, 131}},
                  {insertCheckBox, "checkbox", "Checkbox", {101, 51}},
                  {insertRadioButton, "radiobutton", "Radiobutton", {121, 51}}};
@@ -51,7 +52,12 @@ TEST_F(Editor, InsertsEachKindAtTheSnappedPointWithItsDefaults)
         TPanelObject* object = page->objects().back();
         EXPECT_EQ(object->name(), k.name);
         EXPECT_STREQ(object->kindName(), k.kind);
-        EXPECT_EQ(object->pageRect(), QRect(QPoint(((8 + x) / 16) * 16, 48), k.size));
+        QSize size = k.size;
+        if (auto* t = qobject_cast<TTextObject*>(object); t && size.isEmpty()) {
+            const QFontMetrics metrics(t->paintFont());
+            size = QSize(metrics.horizontalAdvance(QString::fromLatin1(t->fitSample().c_str())), metrics.height());
+        }
+        EXPECT_EQ(object->pageRect(), QRect(QPoint(((8 + x) / 16) * 16, 48), size));
         EXPECT_EQ(editor->selected(), std::vector<TPanelObject*>{object});
         EXPECT_EQ(page->stackingOrder().front(), object);
         EXPECT_TRUE(editor->handles()[0]->isVisibleTo(page));

@@ -51,7 +51,13 @@ TEST(AddressFormat, ReadsTypedAddresses)
         {37, TAddressFormat::Default, areaRegister, "37"},
         {none, TAddressFormat::Default, areaRegister, "37x"},
         {0xFFFF, TAddressFormat::Default, areaRegister, "65535"},
-        {0, TAddressFormat::Default, areaRegister, "65536"},
+        // A number beyond 16 bits names no address, not its low 16 bits.
+        {none, TAddressFormat::Default, areaRegister, "65536"},
+        {none, TAddressFormat::Default, areaRegister, "1234567890123456789012345678901234567890"},
+        {none, TAddressFormat::Comli, areaRegister, "200000"},
+        {none, TAddressFormat::Modbus, areaRegister, "4096:0"},
+        {65534, TAddressFormat::Modbus, areaRegister, "4095:14"},
+        {none, TAddressFormat::Modbus, areaRegister, "-1:5"},
         {26, TAddressFormat::Default, areaRegister, "3.2"},
         {15, TAddressFormat::Comli, areaRegister, "17"},
         {none, TAddressFormat::Comli, areaRegister, "8"},
@@ -66,8 +72,12 @@ TEST(AddressFormat, ReadsTypedAddresses)
         {none, TAddressFormat::Modbus, areaRegister, "2:"},
         {none, TAddressFormat::Modbus, areaRegister, ":2"},
         {none, TAddressFormat::Modbus, areaRegister, "a:2"},
-        // Only the first 20 characters count.
+        // Only the first 20 characters count: a separator after them gives no address.
         {5, TAddressFormat::Modbus, areaRegister, "0:000000000000000005junk"},
+        {none, TAddressFormat::Modbus, areaRegister, "00000000000000000002:5"},
+        {none, TAddressFormat::Default, areaRegister, "00000000000000000003.2"},
+        {none, TAddressFormat::Siemens, areaMemory, "0000000000000000000:1"},
+        {16, TAddressFormat::Siemens, areaMemory, "000000000000000001:0"},
     };
     for (const FormatCase& c : cases)
         EXPECT_EQ(TAddressFormat::read(c.text, c.format, c.area), c.address)

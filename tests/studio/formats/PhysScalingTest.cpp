@@ -1,6 +1,7 @@
 #include "LocaleGuard.h"
 
 #include "studio/document/TPanelStream.h"
+#include "studio/document/TScriptedInteraction.h"
 #include "studio/objects/TPhysDlg.h"
 #include "studio/objects/TPhysScaling.h"
 
@@ -155,6 +156,7 @@ TEST(PhysScaling, LongStoredUnitIsCut)
 
 TEST(PhysDialog, OkTakesAllOrNothing)
 {
+    TScriptedInteraction scripted;
     TPhysScaling p;
     TPhysDlg dlg(p, nullptr);
     auto& ui = dlg.ui();
@@ -167,6 +169,9 @@ TEST(PhysDialog, OkTakesAllOrNothing)
     ui.decimalsEdit->setText("4");
     dlg.accept();
     EXPECT_EQ(p.maximum, 100);
+    ASSERT_EQ(scripted.messages().size(), 2u);
+    EXPECT_EQ(scripted.messages()[0].text, "Max must differ from Min.");
+    EXPECT_EQ(scripted.messages()[1].text, "Enter a number from 0 to 3.");
     // Values the 16-bit record cannot hold are refused, not cut (0 / 65536 would become 0 / 0).
     ui.decimalsEdit->setText("3");
     for (const char* max : {"65536", "70000", "32768"}) {

@@ -20,9 +20,12 @@
 
 #include "ui_imageDlg.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -199,6 +202,7 @@ TEST_F(ImageObjects, DialogStoresTheChosenFileAndSizesTheObjectToHalfThePicture)
 
     auto* image = new TImageObject(page, 30, 40);
     image->setFitToFrame(false);
+    bool newPicture = false;
     {
         TImageDlg dialog(*image);
         EXPECT_TRUE(dialog.ui().fitBox->isChecked());
@@ -211,14 +215,51 @@ TEST_F(ImageObjects, DialogStoresTheChosenFileAndSizesTheObjectToHalfThePicture)
         EXPECT_EQ(dialog.ui().fileNameEdit->text(), QStringLiteral("here.png"));
         dialog.ui().nameEdit->setText(QStringLiteral("IMAGE"));  // differs only in case: kept
         dialog.accept();
+        newPicture = dialog.newPicture();
     }
-    image->applyDialogChanges();
+    image->applyDialogChanges(newPicture);
     EXPECT_EQ(image->fileName(), "here.png");
     EXPECT_TRUE(image->fitToFrame());
     EXPECT_EQ(image->name(), "image");
     EXPECT_EQ(image->pageRect(), QRect(30, 40, 100, 50));
     EXPECT_EQ(at(render(TPanelPage::TestRunMode), 125, 85), QColor(Qt::red));
     QDir::setCurrent(oldCurrent);
+}
+
+// OK keeps a size the author gave the object unless another picture was chosen.
+TEST_F(ImageObjects, DialogKeepsTheSizeUnlessAnotherPictureIsChosen)
+{
+    QImage picture(200, 100, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(write(path("first.png"), png(picture)));
+    ASSERT_TRUE(write(path("second.png"), png(picture.scaled(60, 40))));
+    auto* image = new TImageObject(page, 30, 40);
+    image->setFileName(path("first.png").toStdString());
+    image->setPageRect(QRect(30, 40, 150, 70));  // resized by hand
+    const struct {
+        const char* chosen;  // nullptr: no file chosen
+        QRect size;
+    } steps[] = {
+        {nullptr, QRect(30, 40, 150, 70)},
+        {"first.png", QRect(30, 40, 150, 70)},  // the same picture again
+        {"second.png", QRect(30, 40, 30, 20)},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.chosen ? step.chosen : "none");
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<TImageDlg*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            if (step.chosen) {
+                scripted.answerFile(path(step.chosen));
+                dialog->choose();
+            }
+            dialog->ui().showFrameBox->setChecked(true);
+            dialog->accept();
+        });
+        EXPECT_EQ(image->openPropertiesDialog(), 1);
+        EXPECT_EQ(image->pageRect(), step.size);
+        EXPECT_TRUE(image->showFrame());
+    }
 }
 
 TEST_F(ImageObjects, PageDrawsItsBackgroundImageBesideThePageFileUnlessSwitchedOff)

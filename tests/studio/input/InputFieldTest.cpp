@@ -10,6 +10,7 @@
 #include "studio/objects/input/TEditWndDlg.h"
 #include "studio/objects/input/TInputField.h"
 #include "studio/objects/TNumberFormattingDlg.h"
+#include "studio/objects/TValueFormat.h"
 #include "studio/objects/input/TInputValueDlg.h"
 #include "studio/script/TScriptSymbol.h"
 
@@ -179,6 +180,16 @@ TEST_F(InputField, InsertCommandGivesThePageFontAndFits)
     input->setFields(f);
     input->fitToSample();
     EXPECT_EQ(input->pageRect(), fitted);
+}
+
+TEST_F(InputField, ColourNoticeStoresWhereTheCallerAsks)
+{
+    auto* input = new TInputField(&page, 0, 0);
+    input->sendMessage(TWindowMessage::SetTextColor, 0x00123456);
+    std::uint32_t colour = 0;
+    EXPECT_EQ(input->sendMessage(TWindowMessage::GetTextColor, 0, reinterpret_cast<LPARAM>(&colour)), 0x00123456);
+    EXPECT_EQ(colour, 0x00123456u);
+    EXPECT_EQ(input->sendMessage(TWindowMessage::GetTextColor), 0x00123456);  // no place given
 }
 
 TEST_F(InputField, DesignationsAndOfflineRendering)
@@ -499,14 +510,16 @@ TEST_F(InputField, PropertiesDialog)
         ASSERT_EQ(scripted.messages().size(), 1u);
         EXPECT_EQ(scripted.messages()[0].text, "Enter id >= 0 and <= 255");
         EXPECT_NE(dlg.result(), QDialog::Accepted);
-        // A register that is not a number keeps the dialog open without a word.
+        // A register outside 0 to 65535 is refused with its range; nothing is stored yet.
         scripted.clear();
         dlg.ui().datablockEdit->setText("4");
         dlg.ui().addressEdit->setText("65536");
         dlg.accept();
-        EXPECT_TRUE(scripted.messages().empty());
+        ASSERT_EQ(scripted.messages().size(), 1u);
+        EXPECT_EQ(scripted.messages()[0].text, "Enter a number from 0 to 65535.");
         EXPECT_NE(dlg.result(), QDialog::Accepted);
-        EXPECT_EQ(input->fields().datablock, 4);
+        EXPECT_EQ(input->fields().datablock, 0);
+        EXPECT_EQ(input->fields().area, 0);
 
         dlg.ui().addressEdit->setText("321");
         dlg.ui().outIdEdit->setText("17");
@@ -525,36 +538,48 @@ TEST_F(InputField, PropertiesDialog)
     EXPECT_EQ(input->deviceIdOverride(), 9);
 }
 
-TEST_F(InputField, SetupEditsTheNumberFormatOnItsOwnOk)
+// "Setup" edits the dialog's copy: the properties dialog's OK stores it, its Cancel drops it.
+TEST_F(InputField, SetupEditsACopyThatOnlyTheDialogsOkStores)
 {
     auto* input = new TInputField(&page, 0, 0);
-    TEditWndDlg dlg(*input);
-    dlg.ui().floatRadio->click();
-    bool edited = false;
-    QTimer::singleShot(0, [&] {
-        auto* numbers = qobject_cast<TNumberFormattingDlg*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(numbers);
-        EXPECT_EQ(numbers->windowTitle(), "Number formatting");
-        EXPECT_FALSE(numbers->ui().widthEdit->isEnabled());
-        EXPECT_EQ(numbers->ui().precisionEdit->text(), "");
-        numbers->ui().formatCombo->setCurrentIndex(TNumberFormat::fixed);
-        numbers->ui().precisionEdit->setText("two");
-        numbers->accept();  // not a number: stays open
-        EXPECT_TRUE(numbers->isVisible());
-        numbers->ui().precisionEdit->setText("2");
-        numbers->ui().zeroesBox->setChecked(true);
-        numbers->accept();
-        edited = true;
-    });
-    dlg.ui().setupButton->click();
-    EXPECT_TRUE(edited);
-    dlg.reject();
+    const TNumberFormat stored = input->fields().number;
+    for (const bool confirmed : {false, true}) {
+        TEditWndDlg dlg(*input);
+        dlg.ui().floatRadio->click();
+        bool edited = false;
+        QTimer::singleShot(0, [&] {
+            auto* numbers = qobject_cast<TNumberFormattingDlg*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(numbers);
+            EXPECT_EQ(numbers->windowTitle(), "Number formatting");
+            EXPECT_FALSE(numbers->ui().widthEdit->isEnabled());
+            EXPECT_EQ(numbers->ui().precisionEdit->text(), "");
+            numbers->ui().formatCombo->setCurrentIndex(TNumberFormat::fixed);
+            numbers->ui().precisionEdit->setText("two");
+            numbers->accept();  // not a number: stays open
+            EXPECT_TRUE(numbers->isVisible());
+            numbers->ui().precisionEdit->setText("2");
+            numbers->ui().zeroesBox->setChecked(true);
+            numbers->accept();
+            edited = true;
+        });
+        dlg.ui().setupButton->click();
+        EXPECT_TRUE(edited);
+        EXPECT_EQ(input->fields().number, stored);
+        if (!confirmed) {
+            dlg.reject();
+            EXPECT_EQ(input->fields().number, stored);
+            EXPECT_EQ(input->fields().format, 0);
+            continue;
+        }
+        dlg.accept();
+        ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    }
     const TNumberFormat number = input->fields().number;
     EXPECT_EQ(number.floatKind, TNumberFormat::fixed);
     EXPECT_EQ(number.precision, 2);
     EXPECT_EQ(number.width, TNumberFormat::notSet);
     EXPECT_EQ(number.hexFlags, TNumberFormat::hexPrefix | TNumberFormat::hexLeadingZeros);
-    EXPECT_EQ(input->fields().format, 0);  // the properties were cancelled
+    EXPECT_EQ(input->fields().format, TValueFormat::floatingPoint);
 }
 
 }  // namespace

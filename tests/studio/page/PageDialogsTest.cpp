@@ -96,8 +96,8 @@ TEST_F(PageDialogsTest, BackgroundRefusesBadColourTexts)
         EXPECT_EQ(messages[0].caption, "HMI Korvo Studio");
         EXPECT_EQ(messages[0].style, unsigned(MB_OK | MB_ICONSTOP));
         EXPECT_EQ(page->backgroundColor(), 0xF0F0F0u) << text;
-        // The fields before the refused one are taken over.
-        EXPECT_EQ(page->backgroundImage(), "taken.png");
+        // Nothing is stored, also not the fields before the refused one.
+        EXPECT_EQ(page->backgroundImage(), "");
     }
 }
 
@@ -134,9 +134,9 @@ TEST_F(PageDialogsTest, PanelSizeRefusesOtherTexts)
         field<QLineEdit>(dialog, "widthEdit")->setText("400");
         field<QLineEdit>(dialog, "heightEdit")->setText(QString::fromLatin1(text));
         EXPECT_FALSE(pressOk(dialog)) << text;
-        EXPECT_EQ(interaction.beeps(), 1) << text;
-        EXPECT_TRUE(interaction.messages().empty());
-        EXPECT_EQ(page->pageWidth(), 400) << text;  // taken before the refusal
+        ASSERT_EQ(interaction.messages().size(), 1u) << text;
+        EXPECT_EQ(interaction.messages()[0].text, "Enter a number from 0 to 32767.");
+        EXPECT_EQ(page->pageWidth(), 320) << text;  // nothing is stored
         EXPECT_EQ(page->pageHeight(), 504) << text;
         EXPECT_EQ(dialog.focusWidget(), field<QLineEdit>(dialog, "heightEdit")) << text;
     }
@@ -147,10 +147,15 @@ TEST_F(PageDialogsTest, PanelProperties)
     TPanelPropertiesDlg dialog(page);
     EXPECT_EQ(dialog.windowTitle(), "Panel properties");
     field<QCheckBox>(dialog, "returnToStartCheck")->setChecked(true);
-    field<QLineEdit>(dialog, "inactivityTimeEdit")->setText("abc");
-    EXPECT_FALSE(pressOk(dialog));
-    EXPECT_EQ(interaction.beeps(), 1);
-    EXPECT_TRUE(page->properties().returnToStart);
+    for (const char* refused : {"abc", "-1", "4294967296"}) {
+        interaction.clear();
+        field<QLineEdit>(dialog, "inactivityTimeEdit")->setText(refused);
+        EXPECT_FALSE(pressOk(dialog)) << refused;
+        ASSERT_EQ(interaction.messages().size(), 1u);
+        EXPECT_EQ(interaction.messages()[0].text, "Enter a number from 0 to 4294967295.");
+        EXPECT_FALSE(page->properties().returnToStart);
+        EXPECT_FALSE(page->isModified());
+    }
     field<QLineEdit>(dialog, "inactivityTimeEdit")->setText("600");
     EXPECT_TRUE(pressOk(dialog));
     EXPECT_EQ(page->properties().inactivityTime, 600u);

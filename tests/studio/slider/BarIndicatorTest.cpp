@@ -362,15 +362,14 @@ TEST_F(BarIndicator, DialogChecks)
         const char* min;
         const char* max;
         const char* address;
-        const char* message;  // nullptr: none
-        bool accepted;
-        int beeps;
+        const char* message;  // nullptr: accepted
     };
     const Case cases[] = {
-        {"0", "100", "10", nullptr, true, 0},
-        {"10", "5", "10", nullptr, false, 1},
-        {"0", "100", "x", "Enter valid address", false, 0},
-        {"0", "100", "", "Enter valid address", false, 0},
+        {"0", "100", "10", nullptr},
+        {"10", "5", "10", "Max must be higher than min"},
+        {"0", "100", "x", "Enter valid address"},
+        {"0", "100", "", "Enter valid address"},
+        {"0", "100", "65536", "Enter valid address"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.min + std::string(" ") + c.max + " " + c.address);
@@ -384,18 +383,18 @@ TEST_F(BarIndicator, DialogChecks)
         dlg.ui().nameEdit->setText("level");
         dlg.ui().foregroundEdit->setText("00ff00");
         dlg.accept();
-        EXPECT_EQ(dlg.result() == QDialog::Accepted, c.accepted);
-        EXPECT_EQ(scripted.beeps(), c.beeps);
+        const bool accepted = !c.message;
+        EXPECT_EQ(dlg.result() == QDialog::Accepted, accepted);
         const auto messages = scripted.messages();
         ASSERT_EQ(messages.size(), c.message ? 1u : 0u);
         if (c.message) {
             EXPECT_EQ(messages[0].text, c.message);
             EXPECT_EQ(messages[0].style, unsigned(MB_OK | MB_ICONSTOP));
         }
-        EXPECT_EQ(bar->fields().area, PLC_AREA_REGISTER);
-        // The colour and the name come after the range check.
-        EXPECT_EQ(bar->name() == "level", c.beeps == 0);
-        EXPECT_EQ(bar->fields().barColour == 0x00FF00, c.beeps == 0);
+        // Nothing is stored unless every field passed.
+        EXPECT_EQ(bar->fields().area == PLC_AREA_REGISTER, accepted);
+        EXPECT_EQ(bar->name() == "level", accepted);
+        EXPECT_EQ(bar->fields().barColour == 0x00FF00, accepted);
         delete bar;
     }
 }
@@ -435,16 +434,24 @@ TEST_F(BarIndicator, DialogDatablockAndObjectIdLimits)
     }
 }
 
-TEST_F(BarIndicator, ChosenColourIsTakenAtOnce)
+// A chosen colour shows in its field and is stored with the other fields on OK; Cancel keeps
+// the stored one.
+TEST_F(BarIndicator, ChosenColourIsStoredOnOk)
 {
     auto* bar = new TBarIndicator(&page, 0, 0);
-    TIndicatorBarWndDlg dlg(*bar);
-    EXPECT_EQ(dlg.ui().foregroundEdit->text(), "4040FF");  // red, green, blue
-    scripted.answerColour(0x00FF0000);
-    dlg.ui().backgroundButton->click();
-    EXPECT_EQ(bar->fields().background, 0x00FF0000u);
-    EXPECT_EQ(dlg.ui().backgroundEdit->text(), "0000FF");
-    dlg.reject();
+    for (const bool confirmed : {false, true}) {
+        TIndicatorBarWndDlg dlg(*bar);
+        EXPECT_EQ(dlg.ui().foregroundEdit->text(), "4040FF");  // red, green, blue
+        dlg.ui().addressEdit->setText("1");
+        scripted.answerColour(0x00FF0000);
+        dlg.ui().backgroundButton->click();
+        EXPECT_EQ(dlg.ui().backgroundEdit->text(), "0000FF");
+        EXPECT_EQ(bar->fields().background, 0x3F3F3Fu);
+        if (confirmed)
+            dlg.accept();
+        else
+            dlg.reject();
+    }
     EXPECT_EQ(bar->fields().background, 0x00FF0000u);
 }
 

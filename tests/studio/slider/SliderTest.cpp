@@ -343,17 +343,17 @@ TEST_F(Slider, DialogChecks)
         bool isSigned;
         const char* script;
         const char* message;
-        int beeps;
     };
     const Case cases[] = {
-        {"0", "100", false, "", nullptr, 0},
-        {"10", "5", false, "", "Max must be higher than min", 0},
-        {"-40000", "5", true, "", "Min value must be >= -32768", 0},
-        {"-1", "5", false, "", "Min value must be >= 0", 0},
-        {"0", "70000", false, "", "Max value must be <= 65535", 0},
-        {"0", "300", false, "$typeOverride=\"byte\";", "Max value must be <= 255", 0},
-        {"-129", "0", true, "$typeOverride=\"byte\";", "Min value must be >= -128", 0},
-        {"x", "5", false, "", nullptr, 1},
+        {"0", "100", false, "", nullptr},
+        {"10", "5", false, "", "Max must be higher than min"},
+        {"-40000", "5", true, "", "Min value must be >= -32768"},
+        {"-1", "5", false, "", "Min value must be >= 0"},
+        {"0", "70000", false, "", "Max value must be <= 65535"},
+        {"0", "300", false, "$typeOverride=\"byte\";", "Max value must be <= 255"},
+        {"-129", "0", true, "$typeOverride=\"byte\";", "Min value must be >= -128"},
+        {"x", "5", false, "", "Enter a number from 0 to 65535."},
+        {"0", "99999999999999999999", true, "", "Enter a number from -32768 to 32767."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.min) + " " + c.max);
@@ -368,16 +368,15 @@ TEST_F(Slider, DialogChecks)
         EXPECT_EQ(dlg.ui().byteBox->isChecked(), std::strlen(c.script) > 0);
         dlg.ui().nameEdit->setText("speed");
         dlg.accept();
-        const bool ok = !c.message && c.beeps == 0;
+        const bool ok = !c.message;
         EXPECT_EQ(dlg.result() == QDialog::Accepted, ok);
-        EXPECT_EQ(scripted.beeps(), c.beeps);
         const auto messages = scripted.messages();
         ASSERT_EQ(messages.size(), c.message ? 1u : 0u);
         if (c.message) {
             EXPECT_EQ(messages[0].text, c.message);
         }
-        // The address comes before the range and is taken either way; the name only at the end.
-        EXPECT_EQ(slider->fields().address, 7);
+        // Nothing is stored unless every field passed.
+        EXPECT_EQ(slider->fields().address, ok ? 7 : -1);
         EXPECT_EQ(slider->name() == "speed", ok);
         if (ok) {
             EXPECT_EQ(slider->trackbar()->maximum(), 100);
@@ -386,9 +385,10 @@ TEST_F(Slider, DialogChecks)
     }
 }
 
-TEST_F(Slider, DialogBadAddressStaysOpenButTakesTheRest)
+TEST_F(Slider, DialogBadAddressStaysOpenAndStoresNothing)
 {
     auto* slider = new TSliderObject(&page, 0, 0);
+    const TSliderFields before = slider->fields();
     TSliderBarWndDlg dlg(*slider);
     dlg.ui().addressEdit->setText("abc");
     dlg.ui().minEdit->setText("5");
@@ -397,12 +397,10 @@ TEST_F(Slider, DialogBadAddressStaysOpenButTakesTheRest)
     dlg.ui().nameEdit->setText("speed");
     dlg.accept();
     EXPECT_NE(dlg.result(), QDialog::Accepted);
-    EXPECT_EQ(scripted.beeps(), 1);
-    EXPECT_EQ(slider->fields().address, -1);
-    EXPECT_EQ(slider->fields().minimum, 5);
-    EXPECT_EQ(slider->fields().maximum, 50);
-    EXPECT_EQ(slider->fields().deadZone, 2);
-    EXPECT_EQ(slider->name(), "speed");
+    ASSERT_EQ(scripted.messages().size(), 1u);
+    EXPECT_EQ(scripted.messages()[0].text, "Enter a number from 0 to 65535.");
+    EXPECT_EQ(slider->fields(), before);
+    EXPECT_EQ(slider->name(), "slider");
 }
 
 }  // namespace

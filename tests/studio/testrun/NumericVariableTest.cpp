@@ -362,9 +362,10 @@ TEST_F(NumericVariable, DialogTitleAndCommentComeFromTheScript)
     EXPECT_EQ(object->dialogTitle(), "Change value");
 }
 
-TEST_F(NumericVariable, PropertiesDialogChecksInOrderAndKeepsWhatPassed)
+TEST_F(NumericVariable, PropertiesDialogChecksInOrderAndStoresOnlyWhenAllPass)
 {
     TNumericVariable* object = addNumeric(page, 0, 0, 3);
+    const TNumericFields stored = object->numericFields();
     TWatchDlg dlg(*object);
     Ui::watchDlg& ui = dlg.ui();
     EXPECT_EQ(ui.unsignedRadio->text(), "&Unsigned (0 - 65535)");
@@ -378,9 +379,9 @@ TEST_F(NumericVariable, PropertiesDialogChecksInOrderAndKeepsWhatPassed)
     EXPECT_EQ(dlg.result(), 0);
     ASSERT_EQ(scripted.messages().size(), 1u);
     EXPECT_EQ(scripted.messages()[0].text, "Enter datablock > 0 and <= 65535");
-    // The fields before the refused one are already taken over.
-    EXPECT_EQ(object->channel(), 2);
-    EXPECT_EQ(object->numericFields().area, PLC_AREA_DATABLOCK);
+    // Nothing is stored, also not the fields before the refused one.
+    EXPECT_EQ(object->channel(), 0);
+    EXPECT_EQ(object->numericFields(), stored);
 
     ui.datablockEdit->setText("300");
     ui.textRadio->setChecked(true);
@@ -393,14 +394,16 @@ TEST_F(NumericVariable, PropertiesDialogChecksInOrderAndKeepsWhatPassed)
         ASSERT_EQ(scripted.messages().size(), 1u) << source;
         EXPECT_EQ(scripted.messages()[0].text, message);
     }
-    EXPECT_EQ(object->numericFields().datablock, 300);
-    EXPECT_EQ(object->numericFields().format, 3);
+    EXPECT_EQ(object->numericFields(), stored);
 
     scripted.clear();
     ui.sourceEdit->setText("larm.txt");
     ui.scriptEdit->setPlainText("$align=\"center\";");
     dlg.accept();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(object->channel(), 2);
+    EXPECT_EQ(object->numericFields().datablock, 300);
+    EXPECT_EQ(object->numericFields().format, 3);
     EXPECT_EQ(object->numericFields().textFile, "larm.txt");
     EXPECT_TRUE(object->numericFields().use32Bit);
     EXPECT_EQ(object->fields().alignment, TTextFields::alignCenter);
