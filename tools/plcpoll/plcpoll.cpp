@@ -309,7 +309,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (options.version) {
-        std::printf("plcpoll %s\n", PLCPOLL_VERSION);
+        std::printf("plcpoll (HMI Korvo) %s\n", HMIKORVO_VERSION);
         return 0;
     }
     std::signal(SIGINT, onSignal);
