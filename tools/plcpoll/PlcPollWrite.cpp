@@ -86,8 +86,10 @@ bool PlcPollWrite::prepare(const PlcPollOptions::Write& given, const std::vector
         return false;
     }
     const std::string& text = given.value;
-    write.isFloat = text.find_first_of(".eE") != std::string::npos && text.rfind("0x", 0) != 0 &&
-                    text.rfind("0X", 0) != 0;
+    // A point or an exponent makes a float, but the E of a hexadecimal number does not.
+    const std::size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    const bool hexadecimal = text.compare(sign, 2, "0x") == 0 || text.compare(sign, 2, "0X") == 0;
+    write.isFloat = !hexadecimal && text.find_first_of(".eE") != std::string::npos;
     const Range range = rangeOf(write.target.kind);
     if (write.isFloat) {
         char* end = nullptr;

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,7 +108,8 @@ void registerForPolling(IDatabaseServer* server, const PlcPollVariable& v, int d
 bool write(IDatabaseServer* server, const PlcPollOptions& options, const PlcPollWrite& w)
 {
     const PlcPollVariable& t = w.target;
-    const INT value = static_cast<INT>(static_cast<std::int64_t>(w.number));
+    // 32 bits as the register holds them: 4294967295 is sent as -1.
+    const INT value = static_cast<INT>(w.number);
     BYTE result = 0;
     switch (t.kind) {
     case PlcPollVariable::Kind::boolean:
