@@ -2,9 +2,9 @@
 // checks that the chapter still says what the test is about to do, then does it with the mouse and
 // the keyboard on the real dialogs, against plcsim. One deviation: the simulator runs on a free
 // port, which the test types where the chapter says 5020 (other builds use the machine too).
-#include "platform/ComponentSystem.h"
+#include "tests/studio/testrun/TestRunSupport.h"
+
 #include "studio/designer/TDesignerWindow.h"
-#include "studio/designer/TStudioKinds.h"
 #include "studio/document/TPanelFile.h"
 #include "studio/document/TPanelPage.h"
 #include "studio/objects/TPanelObject.h"
@@ -38,19 +38,7 @@
 
 namespace {
 
-// Waits while the event loop runs, up to the given time; true when the condition came true.
-bool waitFor(const std::function<bool()>& condition, int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(10);
-    }
-    return true;
-}
+using TestRunSupport::waitFor;
 
 // Runs a step on the next modal widget that matches while exec() waits, as a person would; the
 // timer it returns is deleted to give up a step that may not come.
@@ -179,11 +167,7 @@ QString lampColour(QWidget* led)
 
 class GuideWalkthrough : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        TStudioKinds::registerAll();
-        CoInitialize(nullptr);
-    }
+    static void SetUpTestSuite() { TestRunSupport::startStudioParts(); }
 
     void SetUp() override
     {
