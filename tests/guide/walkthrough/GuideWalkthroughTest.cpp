@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QAbstractItemView>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
@@ -440,7 +442,14 @@ TEST_F(GuideWalkthrough, TheFirstPageChapterDoneWordForWord)
             auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(edit, nullptr);
             type(edit, name);
-            QTest::keyClick(edit, Qt::Key_Return);
+            // The name field completes paths as the folder is read: a list that pops up takes
+            // the first Enter, as it does for a person, who then presses Enter again.
+            for (int i = 0; i < 3 && dialog.isVisible(); ++i) {
+                if (QCompleter* completer = edit->completer(); completer && completer->popup()->isVisible())
+                    completer->popup()->hide();
+                QTest::keyClick(edit, Qt::Key_Return);
+                QCoreApplication::processEvents();
+            }
         };
     };
     whenModal([](QWidget& w) { return qobject_cast<QFileDialog*>(&w) != nullptr; }, typeFileName(saved));
