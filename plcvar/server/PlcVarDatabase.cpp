@@ -368,7 +368,7 @@ void PlcVarDatabase::communicationThread()
     bool woken = false;
     while (!stopCommunication.load()) {
         // A turn starts 10 ms after the previous one ended (so a PLC sees the request rate the
-        // Parts give); a placed write, and an answer to it where the poll interval keeps polls
+        // PLC always saw); a placed write, and an answer to it where the poll interval keeps polls
         // apart by itself, get a process call in between.
         const bool quietNow = quiet(current.get());
         // Work that ends a quiet spell does not wait out the long turn.

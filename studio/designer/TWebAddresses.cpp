@@ -3,6 +3,7 @@
 #include "platform/PrivateProfile.h"
 #include "platform/WinTypes.h"
 #include "studio/document/TInteraction.h"
+#include "studio/document/TQtInteraction.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,9 +85,7 @@ void TWebAddresses::open(const QString& address, const QString& what)
         return;
     }
     if (!ui.openDocument(address))
-        ui.messageBox(nullptr,
-                      QStringLiteral("No web browser could be started to show the %1:\n%2").arg(what, address),
-                      programName, MB_OK | MB_ICONEXCLAMATION);
+        ui.messageBox(nullptr, TQtInteraction::notOpenedText(address), programName, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void TWebAddresses::openManual(const QString& anchor)

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QMessageBox>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -112,7 +113,49 @@ bool TQtInteraction::chooseFont(QWidget* parent, TLogFont& font)
 
 bool TQtInteraction::openDocument(const QString& urlOrPath)
 {
-    return QDesktopServices::openUrl(QUrl::fromUserInput(urlOrPath));
+    const QUrl url = QUrl::fromUserInput(urlOrPath);
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return QDesktopServices::openUrl(url);
+    // xdg-open ends at once when it finds nothing to show the document with, but may stay as long
+    // as the browser it started runs: its end is awaited in the event loop, never here.
+    auto* process = new QProcess(qApp);
+    process->setProgram(opener);
+    process->setArguments({url.toString()});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, [process, urlOrPath](int code, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (status == QProcess::NormalExit && code == 0)
+            return;
+        // The opener lists every browser it tried; its last line says what failed.
+        const QStringList lines =
+            QString::fromLocal8Bit(process->readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QString reason = lines.isEmpty() ? QString() : lines.back().trimmed();
+        TInteraction::current().messageBox(nullptr, notOpenedText(urlOrPath, reason),
+                                           QStringLiteral("HMI Korvo Studio"), MB_OK | MB_ICONEXCLAMATION);
+    });
+    process->start();
+    if (process->waitForStarted())
+        return true;
+    delete process;
+    return QDesktopServices::openUrl(url);
+}
+
+QString TQtInteraction::notOpenedText(const QString& urlOrPath, const QString& reason)
+{
+    const QUrl url = QUrl::fromUserInput(urlOrPath);
+    QString text = QStringLiteral("No web browser could be started to show\n%1\n").arg(urlOrPath);
+    if (!reason.isEmpty())
+        text += reason + QLatin1Char('\n');
+    if (url.isLocalFile()) {
+        text += QStringLiteral("\nOpen this file in a web browser by hand:\n%1").arg(url.toLocalFile());
+        if (url.hasFragment())
+            text += QStringLiteral("\n(section #%1)").arg(url.fragment());
+    } else {
+        text += QStringLiteral("\nOpen this address in a web browser by hand.");
+    }
+    return text;
 }
 
 bool TQtInteraction::startProgram(const QString& program, const QStringList& arguments)

@@ -141,6 +141,9 @@ TEST(DebianPackage, HoldsTheTreeUnderUsrAndRegistersTheModuleOnInstall)
     EXPECT_NE(prerm.output.find("regsvr -u"), std::string::npos) << prerm.output;
     const Outcome depends = run("dpkg-deb --field \"" + deb.string() + "\" Depends");
     EXPECT_NE(depends.output.find("libqt6widgets6"), std::string::npos) << depends.output;
+    // Without xdg-open, Help cannot open the manual.
+    const Outcome recommends = run("dpkg-deb --field \"" + deb.string() + "\" Recommends");
+    EXPECT_NE(recommends.output.find("xdg-utils"), std::string::npos) << recommends.output;
 
     if (run("command -v lintian").status == 0) {
         // Shown for the record; the package is for the project's own machines, not the archive.

@@ -27,7 +27,19 @@ constexpr ProtocolName protocolNames[] = {
     {"modbus-tcp-class2", 9},
     {"modbus-rtu-class2", 10},
 };
+// As the communication dialog lists them, by code.
+constexpr const char* dialogNames[] = {
+    "", "COMLI", "RREX (Deprecated)", "Siemens Fetch/Write", "Modbus/TCP [class 0]", "SattBus COMLI",
+    "Modbus/TCP class 1", "Modbus RTU class 1", "Siemens S7 (ISO on TCP)", "Modbus/TCP class 2",
+    "Modbus RTU class 2",
+};
 } // namespace
+
+std::string PlcPollOptions::protocolName(int code)
+{
+    constexpr int count = sizeof dialogNames / sizeof dialogNames[0];
+    return code > 0 && code < count ? dialogNames[code] : "protocol " + std::to_string(code);
+}
 
 const char* PlcPollOptions::usage()
 {
@@ -40,15 +52,25 @@ const char* PlcPollOptions::usage()
            "  --device N --db N --rack N --slot N --word-swap --reg32\n"
            "  --poll-interval MS            (default 100)  --life-bit ADDR (octal bit address)\n"
            "  --int AREA:ADDR --dint AREA:ADDR --bool AREA:BITADDR --byte AREA:ADDR --string AREA:ADDR:LEN\n"
-           "  --write AREA:ADDR=VALUE       written as the watched variable at that address is typed\n"
-           "                                (16-bit when none; a value with a point is a float);\n"
-           "                                the value read back from the PLC is printed after it\n"
-           "  --once                        print one line when all are valid and exit 0, else exit 1\n"
-           "  --timeout MS                  how long to wait (default 10000; without --once: run time)\n"
+           "  --write AREA:ADDR=VALUE       write VALUE once the PLC answers, then print what it holds\n"
+           "                                afterwards. I and Q (Input, Output) take a bit (0 or 1), other\n"
+           "                                areas a 16-bit register (-32768 to 65535); a variable watched at the\n"
+           "                                same address gives the type instead: --bool, --byte (-128 to\n"
+           "                                255), --dint (32 bits; only it takes a float such as 1.5).\n"
+           "                                A value outside the range, or an area the protocol does not\n"
+           "                                have, is refused and nothing is written.\n"
+           "  --once                        print one line when all are valid and exit 0; exit 1 when\n"
+           "                                that does not happen within the timeout\n"
+           "  --timeout MS                  the wait for the PLC and --once's wait (default 10000);\n"
+           "                                without --once, print changes for MS and exit. Without\n"
+           "                                --once and --timeout, print changes until Ctrl+C.\n"
            "  --help, --version\n"
-           "Exit: 0 done, 1 no connection, timeout or a failed write, 2 usage error, 3 no server.\n"
-           "AREA: a code 0 to 15, a name (Default, Datablock, Input, Memory, Output, Register, System,\n"
-           "Local, \"Analog input\", Const, Counters, Timers) or DBn.\n";
+           "Exit: 0 done, 1 no connection, timeout or a failed write, 2 usage error or a refused value,\n"
+           "3 no server.\n"
+           "AREA: a code 0 to 15, a name as the object dialogs list it (Default, Datablock, I, M, Q,\n"
+           "Register, System, Local, AI, Const), a full name (Input, Memory, Output, \"Analog input\",\n"
+           "Counters, Timers) or DBn. On Modbus Q is the coils, I the discrete inputs, AI the input\n"
+           "registers, Register and Default the holding registers.\n";
 }
 
 bool PlcPollOptions::parseProtocol(const std::string& text, int& code)
@@ -61,6 +83,11 @@ bool PlcPollOptions::parseProtocol(const std::string& text, int& code)
     for (const auto& entry : protocolNames)
         if (strcasecmp(text.c_str(), entry.name) == 0) {
             code = entry.code;
+            return true;
+        }
+    for (int i = 1; i < static_cast<int>(sizeof dialogNames / sizeof dialogNames[0]); ++i)
+        if (strcasecmp(text.c_str(), dialogNames[i]) == 0) {
+            code = i;
             return true;
         }
     return false;

@@ -40,4 +40,6 @@ public:
     static const char* usage();
     // A protocol by code or by name ("modbus-tcp-class1", "Modbus/TCP Class 1", "s7", ...).
     static bool parseProtocol(const std::string& text, int& code);
+    // The name the communication dialog lists for a protocol code.
+    static std::string protocolName(int code);
 };

@@ -5,14 +5,16 @@
 #include <strings.h>
 
 namespace {
-// The studio's names, then the server's message names, both by code.
-constexpr const char* areaNames[][2] = {
-    {"Default", "Default"},       {"Datablock", "Datablocks"}, {"Input", "Inputs"},
-    {"Memory", "Memories"},       {"Output", "Outputs"},       {"Register", "Registers"},
-    {"System", "System"},         {"Local", "Local"},          {"Analog input", "Analog inputs"},
-    {"Const", "Constants"},       {"Objects", "Objects"},      {"Other", "Registers using offset"},
-    {"Counters", "Counters"},     {"Timers", "Timers"},        {"Spare 14", "Spare 14"},
-    {"Spare 15", "Spare 15"},
+// By code: the full name, the name the object dialogs list, and the server's message name.
+constexpr const char* areaNames[][3] = {
+    {"Default", "Default", "Default"},       {"Datablock", "Datablock", "Datablocks"},
+    {"Input", "I", "Inputs"},                {"Memory", "M", "Memories"},
+    {"Output", "Q", "Outputs"},              {"Register", "Register", "Registers"},
+    {"System", "System", "System"},          {"Local", "Local", "Local"},
+    {"Analog input", "AI", "Analog inputs"}, {"Const", "Const", "Constants"},
+    {"Objects", "Objects", "Objects"},       {"Other", "Other", "Registers using offset"},
+    {"Counters", "C", "Counters"},           {"Timers", "T", "Timers"},
+    {"Spare 14", "Spare 14", "Spare 14"},    {"Spare 15", "Spare 15", "Spare 15"},
 };
 constexpr int areaCount = sizeof areaNames / sizeof areaNames[0];
 
@@ -90,6 +92,17 @@ bool PlcPollVariable::parse(Kind kind, const std::string& text, PlcPollVariable&
         variable.length = static_cast<int>(value);
     }
     return true;
+}
+
+std::string PlcPollVariable::areaName(int area)
+{
+    return area >= 0 && area < areaCount ? areaNames[area][0] : std::to_string(area);
+}
+
+bool PlcPollVariable::keptByServer() const
+{
+    constexpr int local = 7, constant = 9;
+    return area == local || area == constant;
 }
 
 bool PlcPollVariable::sameAddress(const PlcPollVariable& other) const

@@ -20,6 +20,10 @@ public:
     static bool parseArea(const std::string& text, int& area, int& datablock);
     // Decimal or 0x-prefixed hexadecimal, within [low, high].
     static bool parseNumber(const std::string& text, long low, long high, long& value);
+    // The studio's name of an area code ("Register", "Analog input"), or its number.
+    static std::string areaName(int area);
+    // Local registers and constants live in the server itself: no PLC, no poll.
+    bool keptByServer() const;
     // Same area, datablock and address.
     bool sameAddress(const PlcPollVariable& other) const;
 };

@@ -2,6 +2,7 @@
 // DatabaseServer by class identifier, hands it the channel's parameters, waits for the
 // registration notice, registers the variables, polls and prints each change.
 #include "PlcPollOptions.h"
+#include "PlcPollWrite.h"
 
 #include "IDatabaseServer.h"
 #include "platform/ComponentSystem.h"
@@ -103,42 +104,20 @@ void registerForPolling(IDatabaseServer* server, const PlcPollVariable& v, int d
     }
 }
 
-// The write's target typed as the watched variable at the same address (16-bit when none).
-PlcPollVariable typedTarget(const PlcPollOptions& options, const PlcPollOptions::Write& w)
+// Sends one prepared write; true when the server accepted it. A refusal prints the server's text.
+bool write(IDatabaseServer* server, const PlcPollOptions& options, const PlcPollWrite& w)
 {
-    PlcPollVariable target = w.target;
-    for (const auto& v : options.variables)
-        if (v.sameAddress(w.target)) {
-            target.kind = v.kind;
-            target.length = v.length;
-        }
-    return target;
-}
-
-// Writes as the watched variable at the same address is typed; true when the server accepted it.
-bool write(IDatabaseServer* server, const PlcPollOptions& options, const PlcPollOptions::Write& w)
-{
-    const PlcPollVariable::Kind kind = typedTarget(options, w).kind;
     const PlcPollVariable& t = w.target;
-    const bool isFloat = w.value.find_first_of(".eE") != std::string::npos && w.value.rfind("0x", 0) != 0;
-    long number = 0;
-    char* end = nullptr;
-    const float real = isFloat ? std::strtof(w.value.c_str(), &end) : 0.0f;
-    const bool parsed = isFloat ? *end == '\0'
-                                : PlcPollVariable::parseNumber(w.value, -2147483648L, 4294967295L, number);
-    if (!parsed || (isFloat && kind != PlcPollVariable::Kind::int32) || kind == PlcPollVariable::Kind::string) {
-        std::printf("write %s=%s: not a value for this variable\n", t.text.c_str(), w.value.c_str());
-        return false;
-    }
-    const INT value = static_cast<INT>(number);
+    // 32 bits as the register holds them: 4294967295 is sent as -1.
+    const INT value = static_cast<INT>(w.number);
     BYTE result = 0;
-    switch (kind) {
+    switch (t.kind) {
     case PlcPollVariable::Kind::boolean:
         server->writeBoolean(t.area, t.datablock, t.address, value, options.device, &result);
         break;
     case PlcPollVariable::Kind::int32:
-        if (isFloat)
-            server->writeFloat(t.area, t.datablock, t.address, real, options.device, &result);
+        if (w.isFloat)
+            server->writeFloat(t.area, t.datablock, t.address, w.real, options.device, &result);
         else
             server->writeInt32(t.area, t.datablock, t.address, value, options.device, &result);
         break;
@@ -150,12 +129,12 @@ bool write(IDatabaseServer* server, const PlcPollOptions& options, const PlcPoll
         break;
     }
     if (result != 0) {
-        std::printf("write %s=%s: ok\n", t.text.c_str(), w.value.c_str());
+        std::printf("write %s: ok\n", w.text().c_str());
         return true;
     }
     char error[256] = {};
     server->getLastErrorForWrite(error, sizeof error);
-    std::printf("write %s=%s: failed: %s\n", t.text.c_str(), w.value.c_str(), error[0] ? error : "(no text)");
+    std::printf("write %s: failed: %s\n", w.text().c_str(), error[0] ? error : "(no text)");
     return false;
 }
 
@@ -178,17 +157,17 @@ int completedPolls(IDatabaseServer* server, int device)
     return polls;
 }
 
-// After a write: the target's value from a poll that started after the write, as the PLC holds it.
-bool printReadBack(IDatabaseServer* server, const PlcPollOptions& options, const PlcPollOptions::Write& w,
-                   DWORD deadline)
+// After a write: the target's value from a poll that started after the write, as the PLC holds it
+// (at once for what the server keeps itself).
+bool printReadBack(IDatabaseServer* server, const PlcPollOptions& options, const PlcPollWrite& w, DWORD deadline)
 {
-    const PlcPollVariable target = typedTarget(options, w);
+    const PlcPollVariable& target = w.target;
     // Two more completed polls: the one under way during the write may have started before it.
     const int before = completedPolls(server, options.device);
     Reading reading;
     const bool fresh = waitUntil(deadline, [&] {
         reading = read(server, target, options.device);
-        return reading.valid && completedPolls(server, options.device) - before >= 2;
+        return reading.valid && (w.answeredByServer() || completedPolls(server, options.device) - before >= 2);
     });
     if (fresh)
         std::printf("read back %s = %s\n", target.text.c_str(), reading.value.c_str());
@@ -229,7 +208,7 @@ int monitor(IDatabaseServer* server, const PlcPollOptions& options, DWORD deadli
     return 1;
 }
 
-int run(IDatabaseServer* server, const PlcPollOptions& options, HWND window)
+int run(IDatabaseServer* server, const PlcPollOptions& options, const std::vector<PlcPollWrite>& writes, HWND window)
 {
     server->createDB();
     std::vector<char> ip(options.host.begin(), options.host.end());
@@ -246,7 +225,12 @@ int run(IDatabaseServer* server, const PlcPollOptions& options, HWND window)
     server->start();
 
     const DWORD deadline = GetTickCount() + static_cast<DWORD>(options.timeoutMs);
-    const bool ready = waitUntil(deadline, [server] {
+    // Local registers and constants need no PLC: without anything else nothing waits for one.
+    const bool needsPlc =
+        std::any_of(options.variables.begin(), options.variables.end(),
+                    [](const PlcPollVariable& v) { return !v.keptByServer(); }) ||
+        std::any_of(writes.begin(), writes.end(), [](const PlcPollWrite& w) { return !w.answeredByServer(); });
+    const bool ready = !needsPlc || waitUntil(deadline, [server] {
         CHAR flag = 0;
         server->isReadyToRegisterPolling(&flag);
         return notified || flag != 0;
@@ -260,22 +244,23 @@ int run(IDatabaseServer* server, const PlcPollOptions& options, HWND window)
     server->pollClearList();
     for (const auto& v : options.variables)
         registerForPolling(server, v, options.device);
-    // Each written variable is polled too, so that the value it holds after the write is known.
-    for (const auto& w : options.writes)
-        registerForPolling(server, typedTarget(options, w), options.device);
+    // Each written variable is polled too, so that the value it holds after the write is known; the
+    // first answer to that poll is also what lets the driver take writes.
+    for (const auto& w : writes)
+        registerForPolling(server, w.target, options.device);
     server->setPollInterval(options.pollInterval);
     server->pollStart();
 
     // A driver takes writes once it has a working exchange; past the deadline the write's own
-    // error tells why.
-    if (!options.writes.empty())
+    // error tells why. What the server keeps itself waits for nothing.
+    if (std::any_of(writes.begin(), writes.end(), [](const PlcPollWrite& w) { return !w.answeredByServer(); }))
         waitUntil(deadline, [&] {
             BYTE working = 0;
             server->readBoolean(systemArea, 0, driverStateRegister, options.device, &working);
             return working != 0;
         });
     bool written = true;
-    for (const auto& w : options.writes) {
+    for (const auto& w : writes) {
         const bool ok = write(server, options, w);
         // A watched variable shows its new value in the watch that follows.
         const bool watched = std::any_of(options.variables.begin(), options.variables.end(),
@@ -309,9 +294,16 @@ int main(int argc, char** argv)
         return 0;
     }
     if (options.version) {
-        std::printf("plcpoll %s\n", PLCPOLL_VERSION);
+        std::printf("plcpoll (HMI Korvo) %s\n", HMIKORVO_VERSION);
         return 0;
     }
+    // Every write is typed and checked before the PLC is reached: a refused value sends nothing.
+    std::vector<PlcPollWrite> writes(options.writes.size());
+    for (size_t i = 0; i < writes.size(); ++i)
+        if (!PlcPollWrite::prepare(options.writes[i], options.variables, options.protocol, writes[i], error)) {
+            std::fprintf(stderr, "plcpoll: %s\n", error.c_str());
+            return 2;
+        }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
 
@@ -332,7 +324,7 @@ int main(int argc, char** argv)
         if (message == WM_PLCVAR_REGISTER_POLLING && wParam == channel)
             notified = true;
     });
-    const int code = run(server, options, window);
+    const int code = run(server, options, writes, window);
 
     server->stop();
     server->requestFinalShutdownComm();

@@ -114,13 +114,13 @@ bool readSource(const std::string& file, std::string& text)
     return !in.bad();
 }
 
-// The studio's message box text, with the terminal's line break.
-std::string terminalText(std::string text)
+// The studio's message box text, with the terminal's line break, after the tool and the file.
+void printCompileError(const std::string& file, std::string text)
 {
     const auto crlf = text.find("\r\n");
     if (crlf != std::string::npos)
         text.replace(crlf, 2, "\n");
-    return text;
+    std::cout << "scriptc: " << (file == "-" ? "standard input" : file) << ": " << text << "\n";
 }
 
 void printHex(const std::uint8_t* code, std::size_t size)
@@ -154,7 +154,7 @@ int parseOptions(int argc, char** argv, Options& options)
             std::cout << usage;
             std::exit(0);
         } else if (arg == "--version") {
-            std::cout << "scriptc " << HMIKORVO_VERSION << "\n";
+            std::cout << "scriptc (HMI Korvo) " << HMIKORVO_VERSION << "\n";
             std::exit(0);
         } else if ((arg == "-" || arg[0] != '-') && options.file.empty()) {
             options.file = arg;
@@ -181,6 +181,9 @@ int main(int argc, char** argv)
         std::cerr << "scriptc: cannot read " << options.file << ": " << std::strerror(errno) << "\n";
         return 2;
     }
+    // Without a page the script's own object is "me", as the guide's examples call it.
+    if (options.objects.empty())
+        options.objects.push_back("me");
     TScriptSandbox sandbox(options.objects);
     std::vector<Setting> settings;
     for (const std::string& s : options.settings) {
@@ -196,8 +199,7 @@ int main(int argc, char** argv)
                              std::make_unique<TCodeGenerator386>(options.listing ? &std::cout : nullptr));
     const TScriptToken result = compiler.compile(text.c_str());
     if (result.isError()) {
-        const std::string own = options.objects.empty() ? "this" : options.objects.front();
-        std::cout << terminalText(compiler.errorText(own, result)) << "\n";
+        printCompileError(options.file, compiler.errorText(options.objects.front(), result));
         return 1;
     }
     // Without a "$" the whole text is comment: most likely the author forgot it.
@@ -214,7 +216,7 @@ int main(int argc, char** argv)
         return 0;
 
     if (sandbox.compile(text.c_str()).isError()) {
-        std::cout << terminalText(sandbox.errorText()) << "\n";
+        printCompileError(options.file, sandbox.errorText());
         return 1;
     }
     for (const Setting& s : settings)

@@ -1,10 +1,15 @@
 #pragma once
-// Interaction for a command-line tool: messages go to standard error, questions are answered
-// with "no" so nothing on the page changes, dialogs are cancelled.
+// Interaction for a command-line tool: each message is one line on standard error that names the
+// tool and the file, questions are answered with "no" so nothing on the page changes, dialogs are
+// cancelled.
 #include "studio/document/TInteraction.h"
+
+#include <string>
 
 class TConsoleInteraction : public TInteraction {
 public:
+    explicit TConsoleInteraction(std::string tool) : tool_(std::move(tool)) {}
+
     int messageBox(QWidget* parent, const QString& text, const QString& caption,
                    unsigned style) override;
     void beep() override {}
@@ -15,9 +20,14 @@ public:
     bool openDocument(const QString&) override { return false; }
     bool startProgram(const QString&, const QStringList&) override { return false; }
 
-    // The last text shown with the stop icon.
-    const QString& lastError() const { return lastError_; }
+    // The file the following messages are about, and what is known of why it cannot be read
+    // (empty when nothing is): the studio's own texts name neither.
+    void setFile(const std::string& file, const std::string& cause = {});
+    // "tool: file: text (cause)" on one line of standard error.
+    void report(const QString& text) const;
 
 private:
-    QString lastError_;
+    std::string tool_;
+    std::string file_;
+    std::string cause_;
 };

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -40,14 +41,13 @@ int usage(const std::string& what)
     return 2;
 }
 
-// Said before the studio's own message, which names no cause.
-void explainUnreadable(const std::string& fileName)
+// What stands in the way of reading the file, for the studio's own message, which names no cause.
+std::string unreadableCause(const std::string& fileName)
 {
     struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0 && errno == ENOENT)
-        std::fprintf(stderr, "vtninfo: no such file: %s\n", fileName.c_str());
-    else if (::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        std::fprintf(stderr, "vtninfo: not a regular file: %s\n", fileName.c_str());
+    if (::stat(fileName.c_str(), &st) != 0)
+        return errno == ENOENT ? "no such file" : std::strerror(errno);
+    return S_ISREG(st.st_mode) ? std::string() : "not a regular file";
 }
 
 // "WxH" with both parts from 1 to 10000.
@@ -62,7 +62,7 @@ bool parseSize(const std::string& text, QSize& size)
     return true;
 }
 
-int render(int argc, char** argv)
+int render(int argc, char** argv, TConsoleInteraction& console)
 {
     if (argc < 4)
         return usage("--render needs PAGE.vtn and OUT.png");
@@ -78,10 +78,10 @@ int render(int argc, char** argv)
         else
             return usage("unexpected argument: " + arg);
     }
-    explainUnreadable(argv[2]);
+    console.setFile(argv[2], unreadableCause(argv[2]));
     QString error;
     if (!TPageRenderer::renderFileToPng(argv[2], argv[3], options, &error)) {
-        std::fprintf(stderr, "vtninfo: %s\n", error.toLocal8Bit().constData());
+        console.report(error);
         return 1;
     }
     return 0;
@@ -106,7 +106,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (first == "--version") {
-        std::printf("vtninfo %s\n", HMIKORVO_VERSION);
+        std::printf("vtninfo (HMI Korvo) %s\n", HMIKORVO_VERSION);
         return 0;
     }
     const bool resave = first == "--resave";
@@ -123,23 +123,24 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     TRuntimeFolder::ensure();
     QApplication app(argc, argv);
-    TConsoleInteraction console;
+    TConsoleInteraction console("vtninfo");
     TInteraction::install(&console);
     TInteraction::routePlatformMessageBoxes();
     TStudioKinds::registerAll();
     if (rendering)
-        return render(argc, argv);
+        return render(argc, argv, console);
 
     const std::string in = resave ? argv[2] : argv[1];
     if (resave) {
         // The studio follows a link to a page beside it; the tool renames no link or folder.
         struct stat st {};
         if (::lstat(argv[3], &st) == 0 && !S_ISREG(st.st_mode)) {
-            std::fprintf(stderr, "vtninfo: not a regular file, nothing saved: %s\n", argv[3]);
+            console.setFile(argv[3]);
+            console.report(QStringLiteral("not a regular file, nothing saved"));
             return 1;
         }
     }
-    explainUnreadable(in);
+    console.setFile(in, unreadableCause(in));
     QWidget owner;
     TPanelFile file;
     std::unique_ptr<TPanelPage> page(file.load(in, &owner));
@@ -152,6 +153,7 @@ int main(int argc, char** argv)
     };
     if (resave) {
         file.close();
+        console.setFile(argv[3]);
         TPanelFile target;
         const bool saved = target.save(*page, argv[3]);
         tearDown();
@@ -163,5 +165,8 @@ int main(int argc, char** argv)
     const std::string text = TPageDump::describe(*page, version, flags);
     tearDown();
     std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    if (std::fflush(stdout) == 0)
+        return 0;
+    console.report(QStringLiteral("the text could not be written: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    return 1;
 }

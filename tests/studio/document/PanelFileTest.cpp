@@ -928,7 +928,7 @@ TEST_F(Vtninfo, RefusedFileGivesTheStudioMessageAndExitCode1)
     writeAll(dir / "cut.vtn", b);
     const Run r = run({q(dir / "cut.vtn")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "File is broken!!\n");
+    EXPECT_EQ(r.err, "vtninfo: " + (dir / "cut.vtn").string() + ": File is broken!!\n");
     EXPECT_TRUE(r.out.empty());
 }
 
@@ -974,12 +974,12 @@ TEST_F(Vtninfo, ExplainsItselfAndItsUsageErrors)
     const Case cases[] = {
         {{"--help"}, 0, "usage: vtninfo PAGE.vtn", ""},
         {{"-h"}, 0, "usage: vtninfo PAGE.vtn", ""},
-        {{"--version"}, 0, "vtninfo 1.", ""},
+        {{"--version"}, 0, "vtninfo (HMI Korvo) 1.", ""},
         {{}, 2, "", "vtninfo: no page file (see vtninfo --help)\n"},
         {{"--frobnicate"}, 2, "", "vtninfo: unknown option: --frobnicate (see vtninfo --help)\n"},
         {{"a.vtn", "b.vtn"}, 2, "", "vtninfo: one page file only (see vtninfo --help)\n"},
         {{"--resave", "a.vtn"}, 2, "", "vtninfo: --resave needs IN.vtn and OUT.vtn (see vtninfo --help)\n"},
-        {{q(missing)}, 1, "", "vtninfo: no such file: MISSING\nFile is corrupt\n"},
+        {{q(missing)}, 1, "", "vtninfo: MISSING: File is corrupt (no such file)\n"},
     };
     for (const Case& c : cases) {
         const Run r = run(c.args);
@@ -998,7 +998,7 @@ TEST_F(Vtninfo, NeitherBlocksOnAFifoNorResavesOntoFoldersOrLinks)
     ASSERT_EQ(::mkfifo((dir / "fifo.vtn").c_str(), 0600), 0);
     const Run fifo = run({q(dir / "fifo.vtn")});
     EXPECT_EQ(fifo.exitCode, 1);
-    EXPECT_EQ(fifo.err, "vtninfo: not a regular file: " + (dir / "fifo.vtn").string() + "\nFile is corrupt\n");
+    EXPECT_EQ(fifo.err, "vtninfo: " + (dir / "fifo.vtn").string() + ": File is corrupt (not a regular file)\n");
 
     const fs::path in = textPage();
     fs::create_directories(dir / "folder.vtn");

@@ -1,6 +1,7 @@
 #include "platform/WinTypes.h"
 #include "studio/document/TFontMapping.h"
 #include "studio/document/TQtInteraction.h"
+#include "studio/document/TScriptedInteraction.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -8,6 +9,10 @@
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +93,49 @@ TEST(QtInteraction, UnknownFaceAndZeroHeightGiveAUsableFont)
     EXPECT_NE(shown.family(), QString::fromLatin1(f.faceName.c_str())) << "a face that exists stands in";
     EXPECT_GT(QFontMetrics(q).height(), 0);
     EXPECT_GT(QFontMetrics(q).horizontalAdvance(QStringLiteral("Text")), 0);
+}
+
+// A desktop opener that starts but finds no browser: the user is told, with the file to open by hand.
+TEST(QtInteraction, AnOpenerThatFindsNoBrowserIsReportedWithThePathToOpenByHand)
+{
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ":" + path);
+    const struct {
+        const char* opener;  // the fake xdg-open's body
+        bool reported;
+    } cases[] = {
+        {"echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3", true},
+        {"exit 0", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opener);
+        QFile script(bin.filePath(QStringLiteral("xdg-open")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write(QByteArray("#!/bin/sh\n") + c.opener + "\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        TScriptedInteraction scripted;
+        TQtInteraction qt;
+        EXPECT_TRUE(qt.openDocument(QStringLiteral("file:///opt/korvo/hmi_korvo_manual.html#objects-led")));
+        // The opener's end arrives in the event loop; then its process object is gone.
+        QElapsedTimer clock;
+        clock.start();
+        while (!qApp->findChildren<QProcess*>().isEmpty() && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(qApp->findChildren<QProcess*>().isEmpty());
+        ASSERT_EQ(scripted.messages().size(), c.reported ? 1u : 0u);
+        if (c.reported) {
+            const QString text = scripted.messages()[0].text;
+            EXPECT_TRUE(text.contains(QStringLiteral("Open this file in a web browser by hand:\n"
+                                                     "/opt/korvo/hmi_korvo_manual.html\n(section #objects-led)")))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("no method available"))) << text.toStdString();
+        }
+    }
+    qputenv("PATH", path);
 }
 
 }  // namespace

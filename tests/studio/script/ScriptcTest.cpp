@@ -49,9 +49,9 @@ TEST(Scriptc, checksRunsAndDumps)
     const Case cases[] = {
         {"--objects self,lamp", "free text $ lamp.intValue = 1;", {"", 0}},
         {"--objects self,lamp", "note\r\n$ lamp.intValue = 1 2;",
-         {"Script compilation error in object 'self'.\nError 85: ';' expected in position 21 in line 2\n", 1}},
+         {"scriptc: standard input: Script compilation error in object 'self'.\nError 85: ';' expected in position 21 in line 2\n", 1}},
         {"", "$ lamp.show = 1;",
-         {"Script compilation error in object 'this'.\nError 204: Object not found in position 3 in line 1\n", 1}},
+         {"scriptc: standard input: Script compilation error in object 'me'.\nError 204: Object not found in position 3 in line 1\n", 1}},
         {"--objects self,lamp --hex", "$ lamp.intValue = 2;",
          {"55 8B EC B8 02 00 00 00 50 58 50 BA 12 00 00 00\n"
           "52 BA 02 00 00 00 52 FF 55 08 B8 D2 02 96 49 5D\nC2 0C 00\n", 0}},
@@ -85,7 +85,7 @@ TEST(Scriptc, helpAndVersionExitZero)
     EXPECT_EQ(help.output.rfind("usage: scriptc", 0), 0u) << help.output;
     const Outcome version = scriptc("--version", "");
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.output.rfind("scriptc 1.", 0), 0u) << version.output;
+    EXPECT_EQ(version.output.rfind("scriptc (HMI Korvo) 1.", 0), 0u) << version.output;
 }
 
 TEST(Scriptc, listingShowsTheTemplatesAndTheDump)

@@ -25,8 +25,9 @@ TLogFont font(int height, int weight = 400)
     return f;
 }
 
+// A box of the given width keeps it (fit off), so its alignment shows; width 0 fits the text.
 void addText(TPanelPage* page, int x, int y, const char* text, int height, std::uint16_t alignment,
-             bool transparent, std::uint32_t colour, const char* link = nullptr)
+             bool transparent, std::uint32_t colour, const char* link = nullptr, int width = 0)
 {
     auto* object = new TTextObject(page, x, y);
     TTextFields f = object->fields();
@@ -35,27 +36,35 @@ void addText(TPanelPage* page, int x, int y, const char* text, int height, std::
     f.transparent = transparent;
     f.textColour = colour;
     f.font = font(height, height > 18 ? 700 : 400);
+    f.fit = width == 0;
     if (link) {
         f.link = true;
         f.linkTarget = link;
     }
     object->setFields(f);
-    object->fitToText(text, TTextObject::fitWidth | TTextObject::fitHeight);
+    if (width == 0) {
+        object->fitToText(text, TTextObject::fitWidth | TTextObject::fitHeight);
+        return;
+    }
+    object->setPageRect(QRect(x, y, width, 1));
+    object->fitToText(text, TTextObject::fitHeight);
 }
 
 void buildExample(TPanelPage* page)
 {
     page->setBackground({}, true, TColor::fromRgb(0xF4, 0xF1, 0xE8));
     addText(page, 16, 12, "Texts, dates and times", 22, TTextFields::alignLeft, true, 0x5A3A1E);
-    addText(page, 16, 56, "Transparent text", 14, TTextFields::alignLeft, true, 0x000000);
-    addText(page, 16, 84, "Opaque text, centred", 14, TTextFields::alignCenter, false, 0x000080);
-    addText(page, 16, 112, "Right-aligned text", 14, TTextFields::alignRight, true, 0x006000);
-    addText(page, 16, 140, "https://example.org/", 14, TTextFields::alignLeft, true, 0,
+    addText(page, 16, 48, "Transparent text", 14, TTextFields::alignLeft, true, 0x000000);
+    // Three opaque boxes of one width: the grey shows where each text sits in its box.
+    addText(page, 16, 74, "Left-aligned", 14, TTextFields::alignLeft, false, 0x000000, nullptr, 260);
+    addText(page, 16, 98, "Centred", 14, TTextFields::alignCenter, false, 0x000080, nullptr, 260);
+    addText(page, 16, 122, "Right-aligned", 14, TTextFields::alignRight, false, 0x006000, nullptr, 260);
+    addText(page, 16, 152, "https://example.org/", 14, TTextFields::alignLeft, true, 0,
             "https://example.org/");
-    addText(page, 16, 184, "Date:", 14, TTextFields::alignLeft, true, 0);
-    addText(page, 16, 212, "Time:", 14, TTextFields::alignLeft, true, 0);
-    auto* date = new TDateObject(page, 90, 184);
-    auto* time = new TTimeObject(page, 90, 212);
+    addText(page, 16, 190, "Date:", 14, TTextFields::alignLeft, true, 0);
+    addText(page, 16, 216, "Time:", 14, TTextFields::alignLeft, true, 0);
+    auto* date = new TDateObject(page, 90, 190);
+    auto* time = new TTimeObject(page, 90, 216);
     for (TTextObject* clock : {static_cast<TTextObject*>(date), static_cast<TTextObject*>(time)}) {
         clock->setFont(font(14, 700));
         TTextFields f = clock->fields();
@@ -108,7 +117,7 @@ TEST_F(ExamplePage, SavesAndReloadsUnchanged)
     std::vector<std::string> kinds;
     for (const TPanelObject* object : first.page()->objects())
         kinds.push_back(object->kindName());
-    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "Text"), 7);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "Text"), 8);
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "Date"), 1);
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "Time"), 1);
 

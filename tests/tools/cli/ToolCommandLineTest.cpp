@@ -76,4 +76,72 @@ TEST(ToolCommandLine, HelpVersionAndUsageErrorsOfEveryTool)
     }
 }
 
+TEST(ToolCommandLine, EveryToolOfTheProjectGivesTheSameVersionLine)
+{
+    for (const Tool& tool : tools) {
+        if (std::string(tool.name) == "plcsim")
+            continue;  // the simulator's own tests check its line
+        const Outcome version = run(tool.path, "--version");
+        EXPECT_EQ(version.out, std::string(tool.name) + " (HMI Korvo) " + KORVO_VERSION + "\n");
+    }
+}
+
+// A user reading a terminal or a log must see which tool failed on which file, one line each.
+TEST(ToolCommandLine, ErrorsNameTheToolAndTheFileOnOneLine)
+{
+    char folder[] = "/tmp/korvo-cli-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string dir = folder;
+    const auto write = [](const std::string& file, const std::string& bytes) {
+        FILE* f = std::fopen(file.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    write(dir + "/junk.vtn", "not a page at all");
+    // A real page cut short after its header: the reader finds its records broken.
+    std::string page;
+    if (FILE* f = std::fopen(KORVO_EXAMPLE_PAGE, "rb")) {
+        char buffer[40];
+        page.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
+        std::fclose(f);
+    }
+    ASSERT_EQ(page.size(), 40u);
+    write(dir + "/cut.vtn", page);
+    write(dir + "/bad.txt", "$intValue = ;");
+    const std::string missing = dir + "/missing.vtn";
+
+    const struct {
+        const char* tool;
+        std::string arguments;
+        std::string line;  // the whole message, without the line end
+        bool onStandardOutput;
+    } cases[] = {
+        {KORVO_VTNINFO, missing, "vtninfo: " + missing + ": File is corrupt (no such file)", false},
+        {KORVO_VTNINFO, dir + "/junk.vtn", "vtninfo: " + dir + "/junk.vtn: File is corrupt", false},
+        {KORVO_VTNINFO, dir + "/cut.vtn", "vtninfo: " + dir + "/cut.vtn: File is broken!!", false},
+        {KORVO_VTNINFO, dir, "vtninfo: " + dir + ": File is corrupt (not a regular file)", false},
+        {KORVO_VTNINFO, "--render " + dir + "/cut.vtn " + dir + "/cut.png",
+         "vtninfo: " + dir + "/cut.vtn: File is broken!!", false},
+        {KORVO_VTNINFO, "--resave " + std::string(KORVO_EXAMPLE_PAGE) + " " + dir,
+         "vtninfo: " + dir + ": not a regular file, nothing saved", false},
+        {KORVO_SCRIPTC, missing, "scriptc: cannot read " + missing + ": No such file or directory", false},
+        {KORVO_SCRIPTC, dir + "/bad.txt", "scriptc: " + dir + "/bad.txt: Script compilation error in object 'me'.",
+         true},
+        {KORVO_REGSVR, "-i:user " + missing, "regsvr: cannot load " + missing + ": ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome outcome = run(c.tool, c.arguments);
+        EXPECT_NE(outcome.status, 0);
+        const std::string& text = c.onStandardOutput ? outcome.out : outcome.err;
+        EXPECT_EQ(text.substr(0, c.line.size()), c.line) << text;
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.back(), '\n');
+        if (!c.onStandardOutput) {
+            EXPECT_EQ(lines(text), 1) << text;
+        }
+    }
+    std::system(("rm -rf " + dir).c_str());
+}
+
 }  // namespace

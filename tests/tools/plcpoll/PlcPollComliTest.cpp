@@ -52,10 +52,10 @@ TEST_F(PlcPollComli, WritesReachTheSlave)
     EXPECT_EQ(value("reg 9"), "4321");
     EXPECT_EQ(value("io 2"), "2"); // bit 021 is bit 1 of I/O byte 2
 
-    // The driver refuses what COMLI cannot carry, with the server's text.
+    // What COMLI cannot carry is refused before the slave is asked.
     const Result refused = poll("--int Register:0 --write Input:1=1 --timeout 2500");
-    EXPECT_NE(refused.output.find("can not be written to the variable area Inputs using the COMLI protocol"),
-              std::string::npos)
+    EXPECT_EQ(refused.code, 2) << refused.output;
+    EXPECT_NE(refused.output.find("write Input:1=1: COMLI has no Input area; nothing written"), std::string::npos)
         << refused.output;
 }
 

@@ -105,3 +105,17 @@ TEST(PlcPollOptions, BadInputIsRefusedWithAMessage)
         EXPECT_EQ(error.empty(), i == 0) << "case " << i << ": " << error;
     }
 }
+
+TEST(PlcPollOptions, AreasByTheNamesTheDialogsListAndInFull)
+{
+    const struct {
+        const char* text;
+        int area;
+    } cases[] = {{"I", 2}, {"Input", 2}, {"M", 3}, {"Q", 4}, {"output", 4}, {"Register", 5},
+                 {"AI", 8}, {"Analog input", 8}, {"analog-input", 8}, {"Const", 9}, {"DB7", 1}, {"12", 12}};
+    for (const auto& c : cases) {
+        int area = -1, datablock = 0;
+        EXPECT_TRUE(PlcPollVariable::parseArea(c.text, area, datablock)) << c.text;
+        EXPECT_EQ(area, c.area) << c.text;
+    }
+}

@@ -1,6 +1,7 @@
 #include "ChildProcess.h"
 #include "PlcPollTest.h"
 #include "platform/Registry.h"
+#include "platform/TickCount.h"
 
 #include <gtest/gtest.h>
 
@@ -118,19 +119,57 @@ TEST_F(PlcPoll, HelpAndVersionSucceedAndUsageErrorsGiveOneLineAndCode2)
     }
 }
 
-TEST_F(PlcPoll, AWriteAloneReadsItsValueBack)
+// Each --write typed by its area or its watched variable: what it prints, what reaches the PLC, and
+// that nothing waits for the 10 s default timeout (the peer answers within milliseconds).
+TEST_F(PlcPoll, WritesAreTypedCheckedAndAnsweredWithoutWaiting)
 {
-    ChildProcess peer({MODBUS_PEER_SERVER, "--port", "0", "--lifetime", "60"}, "PORT");
+    ChildProcess peer({MODBUS_PEER_SERVER, "--port", "0", "--lifetime", "120"}, "PORT");
     ASSERT_NE(peer.port(), 0) << peer.output();
     registerServer();
-    const std::string common = " --port " + std::to_string(peer.port()) + " --protocol modbus-tcp-class0";
-    Result r = plcpoll(common + " --write Register:12=4242 --timeout 3000");
-    EXPECT_EQ(r.code, 0) << r.output;
-    EXPECT_NE(r.output.find("write Register:12=4242: ok"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("read back Register:12 = 4242"), std::string::npos) << r.output;
-    // A write the server refuses: its error, no read-back, and a failing exit.
-    r = plcpoll(common + " --write Input:1=1 --timeout 2000");
-    EXPECT_EQ(r.code, 1) << r.output;
-    EXPECT_NE(r.output.find("write Input:1=1: failed: "), std::string::npos) << r.output;
-    EXPECT_EQ(r.output.find("read back"), std::string::npos) << r.output;
+    const std::string port = " --port " + std::to_string(peer.port());
+    struct Case {
+        std::string arguments;
+        int code;
+        std::vector<std::string> lines;  // each must be in the output
+        const char* reachesPeer;         // a line the peer prints, or nullptr when nothing may reach it
+    };
+    const Case cases[] = {
+        // Q and I are bits on Modbus: the coil is polled for the read-back, so the driver is ready at once.
+        {"--write Q:5=1", 0, {"write Q:5=1: ok", "read back Q:5 = 1"}, "WRITE 5 1 5"},
+        {"--write Register:12=4242", 0, {"write Register:12=4242: ok", "read back Register:12 = 4242"},
+         "WRITE 16 1 12 4242"},
+        {"--write Register:13=-1", 0, {"read back Register:13 = 65535"}, "WRITE 16 1 13 65535"},
+        // A float needs a 32-bit variable: 1.5 is 0x3FC00000, high word first.
+        {"--dint Register:20 --write Register:20=1.5 --once", 0, {"write Register:20=1.5: ok", "Register:20=1069547520"},
+         "WRITE 16 1 20 16320 0"},
+        // The server's own reason, at once.
+        {"--write Input:1=1", 1, {"write Input:1=1: failed: ", "variable area Inputs"}, nullptr},
+        // The server keeps local registers itself: no PLC poll is needed.
+        {"--write Local:5=7", 0, {"write Local:5=7: ok", "read back Local:5 = 7"}, nullptr},
+        // Refused before anything is sent.
+        {"--write Register:71=70000", 2, {"outside the range of a 16-bit register (-32768 to 65535); nothing written"},
+         nullptr},
+        {"--write Register:72=1234567890123456789012345678901234567890", 2, {"outside the range"}, nullptr},
+        {"--write Q:73=2", 2, {"outside the range of a bit (0 or 1)"}, nullptr},
+        {"--write Register:74=1.5", 2, {"a float needs a 32-bit variable: watch it with --dint Register:74"}, nullptr},
+        {"--write Register:75=1,5", 2, {"not a number"}, nullptr},
+        {"--protocol modbus-tcp-class0 --write Q:76=1", 2, {"Modbus/TCP [class 0] has no Output area"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::size_t before = peer.output().size();
+        const DWORD started = GetTickCount();
+        const Result r = plcpoll(port + " " + c.arguments);
+        const DWORD took = GetTickCount() - started;
+        EXPECT_EQ(r.code, c.code) << r.output;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
+        // Well inside the default 10 s: neither the connection nor a poll was waited for in vain.
+        EXPECT_LT(took, 5000u) << r.output;
+        const std::string reached = peer.output().substr(before);
+        if (c.reachesPeer)
+            EXPECT_NE(reached.find(c.reachesPeer), std::string::npos) << reached;
+        else
+            EXPECT_EQ(reached.find("WRITE"), std::string::npos) << reached;
+    }
 }
