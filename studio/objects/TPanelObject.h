@@ -123,6 +123,8 @@ public:
 
     // --- page mode as the page answers it (0 without a page)
     int pageMode() const;
+    // On a page that runs its objects (test run or the panel device).
+    bool isRunning() const;
 
     // --- variable access for the kinds; 0 without a page or server
     int readRegister(IDatabaseServer* server, int area, int datablock, int address);

@@ -616,12 +616,21 @@ int TNumericVariable::writeValue(std::int32_t value, bool isFloat)
 void TNumericVariable::showChangeValueDialog()
 {
     TChangeValueDlg dlg(*this, window());
-    if (dlg.exec() != QDialog::Accepted)
-        return;
+    if (dlg.exec() == QDialog::Accepted)
+        writeEntered(dlg.enteredText());
+}
+
+bool TNumericVariable::enterAndWrite(const QString& typed)
+{
+    return enterValue(typed) && writeEntered(typed) == 1;
+}
+
+int TNumericVariable::writeEntered(const QString& typed)
+{
     const TValueFormat::Parsed parsed =
-        TValueFormat::parse(dlg.enteredText(), numeric_.format, valueWidth(), numeric_.number, phys_.get(),
+        TValueFormat::parse(typed, numeric_.format, valueWidth(), numeric_.number, phys_.get(),
                             latin1(numeric_.textFile), valueTexts());
-    writeValue(parsed.value, parsed.isFloat);
+    return writeValue(parsed.value, parsed.isFloat);
 }
 
 // --- messages and mouse
@@ -650,6 +659,6 @@ LRESULT TNumericVariable::windowMessage(UINT message, WPARAM wParam, LPARAM lPar
 void TNumericVariable::mouseReleaseEvent(QMouseEvent* event)
 {
     TTextObject::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && pageMode() == TPanelPage::TestRunMode)
+    if (event->button() == Qt::LeftButton && isRunning())
         showChangeValueDialog();
 }

@@ -66,6 +66,9 @@ public:
     bool enterValue(const QString& typed);
     // Opens the change-value dialog (run time).
     void showChangeValueDialog();
+    // What the dialog's OK does with a typed entry, for entries from elsewhere: refused (false)
+    // or written; a write the server refuses shows its error. True when the value was written.
+    bool enterAndWrite(const QString& typed);
 
     // Called by the test run after its servers started.
     Q_INVOKABLE void prepareRun();
@@ -102,6 +105,8 @@ private:
     TValueTextCache* valueTexts() const;
     // 1 written, 0 refused by the server (its error shown), -1 not possible here (beeped).
     int writeValue(std::int32_t value, bool isFloat);
+    // Writes an entry that enterValue accepted.
+    int writeEntered(const QString& typed);
 
     TNumericFields numeric_;
     std::unique_ptr<TPhysScaling> phys_;

@@ -102,7 +102,7 @@ void TSliderObject::setUp()
 
 void TSliderObject::followMode()
 {
-    const bool designer = pageMode() != TPanelPage::TestRunMode;
+    const bool designer = !isRunning();
     // In the designer the object takes the mouse itself, so it can be selected and moved.
     trackbar_->setAttribute(Qt::WA_TransparentForMouseEvents, designer);
     if (designer)
@@ -212,7 +212,7 @@ void TSliderObject::scriptCycle(int channel, IDatabaseServer* server, int pageMo
         return;
     }
     // In the designer the slider stays as drawn, so it can be seen and selected.
-    if (pageMode == TPanelPage::TestRunMode)
+    if (TPanelPage::isRunning(pageMode))
         trackbar_->setEnabled(valid != 0);
     const std::int32_t value = byte ? readByte(server, f.area, f.datablock, f.address)
                                     : readRegister(server, f.area, f.datablock, f.address);
@@ -240,7 +240,7 @@ int TSliderObject::write(int pos)
 
 void TSliderObject::thumbMoving()
 {
-    if (pageMode() != TPanelPage::TestRunMode)
+    if (!isRunning())
         return;
     int pos = trackbar_->sliderPosition();
     if (fields_.area == PLC_AREA_CONST) {
@@ -262,7 +262,7 @@ void TSliderObject::thumbMoving()
 
 void TSliderObject::dragEnded()
 {
-    if (pageMode() != TPanelPage::TestRunMode)
+    if (!isRunning())
         return;
     int pos = trackbar_->sliderPosition();
     if (fields_.area == PLC_AREA_CONST) {
