@@ -1,5 +1,6 @@
 #include "panel/runtime/TPanelOptions.h"
 #include "panel/runtime/TPanelRuntime.h"
+#include "panel/web/TWebViewServer.h"
 #include "platform/ComponentSystem.h"
 #include "studio/designer/TRuntimeFolder.h"
 #include "studio/designer/TStudioKinds.h"
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -72,9 +74,28 @@ int main(int argc, char** argv)
             TInteraction::routePlatformMessageBoxes();
             TPanelRuntime runtime{TDeviceSettings(TSettingsFile::locate())};
             QObject::connect(&runtime, &TPanelRuntime::finished, &app, &QApplication::quit);
-            if (!runtime.start(options.startPage.toLocal8Bit().toStdString(), !options.window))
+            std::unique_ptr<TWebViewServer> web;
+            QString error;
+            if (!runtime.start(options.startPage.toLocal8Bit().toStdString(), !options.window)) {
                 result = 1;
-            else
+            } else if (options.httpPort >= 0) {
+                web = std::make_unique<TWebViewServer>(runtime, options.controlToken.toUtf8(), TWebViewServer::Limits());
+                if (!web->listen(options.httpBind, quint16(options.httpPort), error)) {
+                    print(stderr, QStringLiteral("HMIKorvoPanel: the web view cannot listen on %1 port %2: %3\n")
+                                      .arg(options.httpBind.toString())
+                                      .arg(options.httpPort)
+                                      .arg(error));
+                    result = 1;
+                } else {
+                    // The address, never the token.
+                    const QString host = options.httpBind.protocol() == QAbstractSocket::IPv6Protocol
+                                             ? QStringLiteral("[%1]").arg(options.httpBind.toString())
+                                             : options.httpBind.toString();
+                    print(stdout, QStringLiteral("Web view: http://%1:%2/\n").arg(host).arg(web->port()));
+                    std::fflush(stdout);
+                }
+            }
+            if (result == 0)
                 result = app.exec();
         }
     }

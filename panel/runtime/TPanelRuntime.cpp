@@ -208,6 +208,11 @@ void TPanelRuntime::showMessage(const QString& text, unsigned icon)
     TInteraction::current().messageBox(window_.get(), text, QString::fromLatin1(caption), MB_OK | icon);
 }
 
+void TPanelRuntime::noteInput()
+{
+    inactivity_->noteInput();
+}
+
 void TPanelRuntime::exit()
 {
     if (ended_)

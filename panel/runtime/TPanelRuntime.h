@@ -48,6 +48,9 @@ public:
     // What a Button's device action does; the Button's handler queues it here, so that the
     // Button's own event has ended before a page it belongs to can go.
     void perform(const TButtonActions::DeviceRequest& request);
+    // Input that did not come through this program's windows (the web view's control) counts
+    // against the inactivity time too.
+    void noteInput();
     // The page the file name would name; empty for a name that is not a plain file name.
     std::string pageFileOf(const std::string& name) const;
 
