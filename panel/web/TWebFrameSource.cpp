@@ -13,8 +13,31 @@ namespace {
 
 // Paints of one change come within a few milliseconds; they go out as one message.
 constexpr int settleMs = 10;
-// More rectangles than this are sent as their bounding rectangle.
+// More rectangles than this are sent as runs of grid cells, so that scattered changes do not
+// become one picture of the whole page.
 constexpr int maxTiles = 24;
+constexpr int cellWidth = 64;
+constexpr int cellHeight = 32;
+
+// The cells of the region, joined along each row of cells, clipped to the area.
+QList<QRect> cellRuns(const QRegion& region, const QRect& area)
+{
+    QList<QRect> runs;
+    for (int top = area.top(); top <= area.bottom(); top += cellHeight) {
+        int runStart = -1;
+        for (int left = area.left(); left <= area.right() + cellWidth; left += cellWidth) {
+            const QRect cell = QRect(left, top, cellWidth, cellHeight).intersected(area);
+            const bool dirty = !cell.isEmpty() && region.intersects(cell);
+            if (dirty && runStart < 0)
+                runStart = left;
+            if (!dirty && runStart >= 0) {
+                runs.append(QRect(runStart, top, left - runStart, cellHeight).intersected(area));
+                runStart = -1;
+            }
+        }
+    }
+    return runs;
+}
 
 void appendLittle16(QByteArray& out, int value)
 {
@@ -119,7 +142,7 @@ QList<QRect> TWebFrameSource::draw(const QRegion& region)
     for (const QRect& r : region)
         rects.append(r);
     if (rects.size() > maxTiles)
-        rects = {region.boundingRect()};
+        rects = cellRuns(region, pageArea());
     const QPoint origin = pageArea().topLeft();
     drawing_ = true;
     for (const QRect& r : rects)
@@ -141,8 +164,8 @@ QByteArray TWebFrameSource::encode(const QList<QRect>& rects) const
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, "png");
-        // Fast rather than small: a change must reach the viewers at once.
-        writer.setCompression(1);
+        // Quick compression: a change must reach the viewers at once, yet every viewer is sent it.
+        writer.setQuality(80);
         writer.write(frame_.copy(r));
         appendLittle16(message, r.x());
         appendLittle16(message, r.y());

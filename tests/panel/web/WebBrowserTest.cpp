@@ -4,11 +4,9 @@
 #include "TestRunSupport.h"
 #include "WebFixture.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QTest>
 
-#include <cstdio>
 
 namespace {
 
@@ -51,17 +49,10 @@ TEST_F(WebBrowserTest, ShowsTheLivePageAndFollowsAChange)
     ASSERT_TRUE(panelShows("value", 0));
     EXPECT_TRUE(browserShowsAsPanel("value"));
 
-    const qint64 changed = QDateTime::currentMSecsSinceEpoch();
+    // How soon is bench/panel's to measure.
     plc.setRegister(valueRegister, 4321);
     ASSERT_TRUE(panelShows("value", 4321));
     EXPECT_TRUE(browserShowsAsPanel("value"));
-    // The figure; bench/panel measures the bound.
-    const QJsonArray times = browser->evaluate(QStringLiteral("korvoView.frameTimes")).toArray();
-    for (const QJsonValue& time : times)
-        if (qint64(time.toDouble()) >= changed) {
-            std::printf("PLC change to the browser's message: %lld ms\n", qint64(time.toDouble()) - changed);
-            break;
-        }
 }
 
 TEST_F(WebBrowserTest, ATokenedClickWritesAndOneWithoutTheTokenDoesNot)
