@@ -25,7 +25,7 @@ protected:
     {
         TWebViewServer::Limits l;
         l.http.requestTimeoutMs = 400;
-        l.maxViewerBacklog = 32 * 1024;
+        l.maxViewerBacklog = 8 * 1024;
         return l;
     }
 
@@ -97,8 +97,9 @@ TEST_F(WebRefusalTest, BadHttpRequestsAreRefused)
         } else {
             EXPECT_TRUE(exchange.answer.startsWith(c.status)) << c.name << ": " << exchange.answer.left(40).toStdString();
         }
-        if (c.status != "HTTP/1.1 404")
+        if (c.status != "HTTP/1.1 404") {
             EXPECT_TRUE(exchange.closed) << c.name;
+        }
     }
     // The viewer page itself is still served, and the panel still follows its PLC.
     EXPECT_TRUE(send("GET / HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n").answer.startsWith("HTTP/1.1 200"));
@@ -156,9 +157,9 @@ TEST_F(WebRefusalTest, AViewerThatStopsReadingIsDroppedAndOthersGoOn)
     ASSERT_TRUE(waitFor([&] { return web->viewerCount() == 2; }));
 
     // Every repaint of the whole page goes to both; the stalled one falls behind.
-    for (int i = 0; i < 400 && web->viewerCount() == 2; ++i) {
+    for (int i = 0; i < 4000 && web->viewerCount() == 2; ++i) {
         runtime->page()->update();
-        QTest::qWait(5);
+        QTest::qWait(2);
     }
     EXPECT_EQ(web->viewerCount(), 1);
     const int before = healthyFrames;
