@@ -14,6 +14,7 @@
 #include "studio/testrun/TTestRun.h"
 
 #include <QFileInfo>
+#include <QScreen>
 #include <QTimer>
 
 using namespace TButtonActions;
@@ -59,8 +60,11 @@ bool TPanelRuntime::start(const std::string& startPageFile, bool fullScreen)
     connect(window_.get(), &TPanelWindow::closeRequested, this, &TPanelRuntime::exit);
     if (!switchTo(startFile_))
         return false;
-    if (fullScreen_)
+    if (fullScreen_) {
+        // A kiosk session may have no window manager to make the window fill the screen.
+        window_->setGeometry(window_->screen()->geometry());
         window_->showFullScreen();
+    }
     else
         window_->show();
     return true;
