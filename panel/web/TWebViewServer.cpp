@@ -65,7 +65,14 @@ TWebViewServer::TWebViewServer(TPanelRuntime& runtime, const QByteArray& control
     followPage();
 }
 
-TWebViewServer::~TWebViewServer() = default;
+TWebViewServer::~TWebViewServer()
+{
+    // The viewers go first, while the list they would leave still exists.
+    for (TWebViewer* viewer : findChildren<TWebViewer*>(Qt::FindDirectChildrenOnly)) {
+        viewer->disconnect(this);
+        delete viewer;
+    }
+}
 
 bool TWebViewServer::listen(const QHostAddress& address, quint16 port, QString& error)
 {

@@ -19,7 +19,11 @@ TWebViewer::TWebViewer(std::unique_ptr<QWebSocket> socket, qint64 maxBacklog, QO
     });
 }
 
-TWebViewer::~TWebViewer() = default;
+TWebViewer::~TWebViewer()
+{
+    // The socket's last signals must not reach a viewer that is going.
+    socket_->disconnect(this);
+}
 
 bool TWebViewer::lagging()
 {
