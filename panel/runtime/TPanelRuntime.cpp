@@ -13,6 +13,7 @@
 #include "studio/document/TPanelStream.h"
 #include "studio/testrun/TTestRun.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QScreen>
 #include <QTimer>
@@ -31,7 +32,16 @@ QString local(const std::string& text)
 TPanelRuntime::TPanelRuntime(const TDeviceSettings& settings, QObject* parent)
     : QObject(parent), settings_(settings), inactivity_(std::make_unique<TInactivityWatch>())
 {
-    connect(inactivity_.get(), &TInactivityWatch::inactive, this, [this] { returnToStart(); });
+    connect(inactivity_.get(), &TInactivityWatch::inactive, this, [this] {
+        // A dialog still open (a value being entered, a password asked) belongs to the page: the
+        // page must outlive it, so the return waits for another inactivity time.
+        if (QApplication::activeModalWidget() && page_) {
+            const auto& properties = page_->properties();
+            inactivity_->watch(properties.returnToStart ? properties.inactivityTime : 0);
+            return;
+        }
+        returnToStart();
+    });
     previousHandler_ = setDeviceHandler([this](QWidget*, const DeviceRequest& request) {
         // The Button's press is still running: the action (which may remove the Button's page)
         // runs once it has ended.

@@ -268,4 +268,29 @@ TEST_F(PanelRuntimeTest, InactivityReturnsToTheStartPage)
     EXPECT_TRUE(waitFor([&] { return shows(runtime.page(), "value", peerValue(5)); }));
 }
 
+TEST_F(PanelRuntimeTest, InactivityWaitsForAnOpenDialogOfThePage)
+{
+    auto start = page(5);
+    PanelPages::addButton(*start, 10, 100, ChangePanel, "second")->setName("next");
+    auto second = page(7);
+    second->setProperties({true, 1});
+    save(*second, "second");
+    run(save(*start, "start"));
+    press("next");
+    ASSERT_TRUE(waitFor([&] { return onPage(runtime, "second") && shows(runtime.page(), "value", peerValue(7)); }));
+
+    // The operator opens the change-value dialog of the page's value and leaves it open for more
+    // than the inactivity time (the click returns once the dialog is closed).
+    bool stayed = false;
+    PanelPages::answerNext<QDialog>([&](QDialog& open) {
+        QTimer::singleShot(2500, &open, [&] {
+            stayed = onPage(runtime, "second");
+            open.reject();
+        });
+    });
+    PanelPages::click(find<TNumericVariable>(runtime.page(), "value"));
+    EXPECT_TRUE(stayed) << "the page went while its dialog was open";
+    EXPECT_TRUE(waitFor([&] { return onPage(runtime, "start"); }, 5000));
+}
+
 }  // namespace
