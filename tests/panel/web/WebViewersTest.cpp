@@ -1,7 +1,10 @@
 // Many browsers at once: the page is drawn once per change, whatever the number of viewers.
+#include "PanelPages.h"
 #include "TestRunSupport.h"
 #include "WebFixture.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <QWebSocket>
 
@@ -55,6 +58,36 @@ TEST_F(WebViewersTest, FiftyViewersGetEveryChangeFromOneDrawing)
         EXPECT_EQ(viewers[i]->frames, framesBefore[i] + 1);
         EXPECT_EQ(viewers[i]->last, viewers.front()->last);
     }
+}
+
+TEST_F(WebViewersTest, APageChangeReachesTheViewersWithTheNewPageWhole)
+{
+    auto other = PanelPages::page(plc.port(), 20);
+    other->setPageSize(200, 120);
+    PanelPages::addValue(*other, 10, 10, valueRegister)->setName("value");
+    PanelPages::save(*other, folder.path(), "other");
+
+    Viewer viewer;
+    QStringList texts;
+    QObject::connect(&viewer.socket, &QWebSocket::textMessageReceived, [&](const QString& text) { texts << text; });
+    QObject::connect(&viewer.socket, &QWebSocket::binaryMessageReceived, [&](const QByteArray& message) {
+        ++viewer.frames;
+        viewer.last = message;
+    });
+    viewer.socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(web->port())));
+    ASSERT_TRUE(waitFor([&] { return viewer.frames >= 1; }));
+    ASSERT_TRUE(runtime->changePage("other"));
+    ASSERT_TRUE(waitFor([&] { return texts.size() >= 2; }));
+    const QJsonObject hello = QJsonDocument::fromJson(texts.last().toUtf8()).object();
+    EXPECT_EQ(hello.value(QStringLiteral("type")).toString(), QStringLiteral("hello"));
+    EXPECT_EQ(hello.value(QStringLiteral("width")).toInt(), 200);
+    EXPECT_EQ(hello.value(QStringLiteral("height")).toInt(), 120);
+    EXPECT_EQ(hello.value(QStringLiteral("title")).toString(), QStringLiteral("other"));
+    // One tile that covers the whole new page: u8 1, u16 count, then x, y, width, height.
+    ASSERT_TRUE(waitFor([&] {
+        const QByteArray& m = viewer.last;
+        return m.size() > 11 && uchar(m[7]) == 200 && uchar(m[9]) == 120 && m[3] == 0 && m[5] == 0;
+    }));
 }
 
 }  // namespace
