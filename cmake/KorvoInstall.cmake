@@ -7,7 +7,7 @@ include(GNUInstallDirs)
 set(KORVO_INSTALL_LIBDIR "lib/hmikorvo")
 set(KORVO_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/hmikorvo")
 
-set(korvo_programs HMIKorvoStudio vtninfo plcpoll plcsim scriptc regsvr)
+set(korvo_programs HMIKorvoStudio HMIKorvoPanel vtninfo plcpoll plcsim scriptc regsvr)
 foreach(program IN LISTS korvo_programs)
   if(TARGET ${program})
     set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/../${KORVO_INSTALL_LIBDIR}")
@@ -28,6 +28,10 @@ endif()
 set(icons "${PROJECT_SOURCE_DIR}/studio/resources/icons")
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/hmikorvo-studio.desktop"
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+if(TARGET HMIKorvoPanel)
+  install(FILES "${PROJECT_SOURCE_DIR}/packaging/hmikorvo-panel.desktop"
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+endif()
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/hmikorvo.xml"
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/mime/packages)
 install(FILES "${icons}/hmikorvo-studio.svg"
@@ -68,9 +72,10 @@ if(KORVO_HELP2MAN)
   set(plcsim_name "PLC simulator for HMI Korvo test runs")
   set(scriptc_name "check HMI Korvo object scripts")
   set(regsvr_name "register a component module")
+  set(HMIKorvoPanel_name "run HMI Korvo pages on the panel PC of an operator")
   file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/man/runtime")
   file(CHMOD "${PROJECT_BINARY_DIR}/man/runtime" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-  foreach(tool vtninfo plcpoll plcsim scriptc regsvr)
+  foreach(tool vtninfo plcpoll plcsim scriptc regsvr HMIKorvoPanel)
     if(TARGET ${tool})
       set(page "${PROJECT_BINARY_DIR}/man/${tool}.1")
       add_custom_command(OUTPUT "${page}.gz"

@@ -746,20 +746,10 @@ bool TDesignerWindow::eventFilter(QObject* watched, QEvent* event)
         layoutClient();
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && page_ &&
         page_->mode() == TPanelPage::TestRunMode) {
-        auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12 && widget && widget->window() == this) {
-            // Held keys repeat as key-downs with the previous-state bit, never as key-ups.
-            if (event->type() == QEvent::KeyPress)
-                page_->passKeyToButtons(TPanelPage::keyDownMessage, WPARAM(0x70 + (key->key() - Qt::Key_F1)),
-                                        key->isAutoRepeat() ? LPARAM(1) << 30 : 1,
-                                        key->modifiers() & Qt::ShiftModifier);
-            else if (!key->isAutoRepeat())
-                page_->passKeyToButtons(TPanelPage::keyUpMessage, WPARAM(0x70 + (key->key() - Qt::Key_F1)),
-                                        LPARAM(0xC0000001), key->modifiers() & Qt::ShiftModifier);
-            // Taken here, so that it reaches the Buttons once however far it would propagate.
+        // Taken here, so that it reaches the Buttons once however far it would propagate.
+        if (widget && widget->window() == this && page_->passFunctionKey(*static_cast<QKeyEvent*>(event)))
             return true;
-        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -15,6 +15,7 @@
 #include "studio/objects/picture/TImageRenderer.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -436,8 +437,11 @@ void TPanelPage::setMode(int mode)
         return;
     mode_ = mode;
     update();
-    for (TPanelObject* object : objects_)
+    for (TPanelObject* object : objects_) {
+        if (mode == PanelMode && !object->isVisibleFlag())
+            object->hide();
         object->update();
+    }
     emit modeChanged(mode);
 }
 
@@ -615,7 +619,7 @@ void TPanelPage::drawBackgroundImage(QPainter& painter, const QRect& pageArea)
 
 void TPanelPage::passKeyToButtons(UINT message, WPARAM virtualKey, LPARAM keyFlags, bool shiftHeld)
 {
-    if (mode_ != TestRunMode)
+    if (!isRunning(mode_))
         return;
     keyShiftHeld_ = shiftHeld;
     const auto objects = objects_;
@@ -625,6 +629,20 @@ void TPanelPage::passKeyToButtons(UINT message, WPARAM virtualKey, LPARAM keyFla
             object->kindCommand(message, virtualKey, keyFlags);
     }
     keyShiftHeld_ = false;
+}
+
+bool TPanelPage::passFunctionKey(const QKeyEvent& key)
+{
+    if (key.key() < Qt::Key_F1 || key.key() > Qt::Key_F12)
+        return false;
+    const WPARAM virtualKey = WPARAM(0x70 + (key.key() - Qt::Key_F1));
+    const bool shift = key.modifiers() & Qt::ShiftModifier;
+    // Held keys repeat as key-downs with the previous-state bit, never as key-ups.
+    if (key.type() == QEvent::KeyPress)
+        passKeyToButtons(keyDownMessage, virtualKey, key.isAutoRepeat() ? LPARAM(1) << 30 : 1, shift);
+    else if (!key.isAutoRepeat())
+        passKeyToButtons(keyUpMessage, virtualKey, LPARAM(0xC0000001), shift);
+    return true;
 }
 
 // --- messages and mouse

@@ -25,6 +25,7 @@
 #include <vector>
 
 class ExecutablePool;
+class QKeyEvent;
 class QPainter;
 class QScrollBar;
 class QTimer;
@@ -36,7 +37,10 @@ class TVariableWriter;
 class TPanelPage : public TMessageWindow {
     Q_OBJECT
 public:
-    enum Mode { DesignerMode = 1, TestRunMode = 2 };
+    // PanelMode: the page runs on the operator's panel device; the mode query answers 0 there.
+    enum Mode { PanelMode = 0, DesignerMode = 1, TestRunMode = 2 };
+    // The page runs its objects (test run or panel device).
+    static bool isRunning(int mode) { return mode == PanelMode || mode == TestRunMode; }
 
     static constexpr int channelCount = 8;
     static constexpr int newPageWidth = 320;
@@ -148,6 +152,7 @@ public:
 
     // --- state that is not stored
     int mode() const { return mode_; }
+    // Entering PanelMode hides the objects whose stored visible flag is off.
     void setMode(int mode);
     bool isModified() const { return modified_; }
     void setModified(bool modified = true);
@@ -197,11 +202,13 @@ public:
     // An offscreen picture of the page has no scroll bars.
     void setScrollBarsAllowed(bool allowed);
 
-    // --- keys in test run: a key-down (0x100) or key-up (0x101) of a virtual key with its
-    // message flags (bit 30 set on an auto-repeat) goes to every Button; nothing outside test run
+    // --- keys on a running page: a key-down (0x100) or key-up (0x101) of a virtual key with its
+    // message flags (bit 30 set on an auto-repeat) goes to every Button; nothing in the designer
     static constexpr UINT keyDownMessage = 0x0100;
     static constexpr UINT keyUpMessage = 0x0101;
     void passKeyToButtons(UINT message, WPARAM virtualKey, LPARAM keyFlags, bool shiftHeld);
+    // F1 to F12 as key-down and key-up messages for passKeyToButtons; false for other keys.
+    bool passFunctionKey(const QKeyEvent& key);
     // Whether Shift was held for the key being passed on.
     bool keyShiftHeld() const { return keyShiftHeld_; }
 

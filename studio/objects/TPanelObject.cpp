@@ -295,6 +295,11 @@ int TPanelObject::pageMode() const
     return page_ ? int(page_->sendMessage(TWindowMessage::PageModeQuery)) : 0;
 }
 
+bool TPanelObject::isRunning() const
+{
+    return page_ && TPanelPage::isRunning(pageMode());
+}
+
 // --- variable access
 
 int TPanelObject::readRegister(IDatabaseServer* server, int area, int datablock, int address)
@@ -372,7 +377,7 @@ bool TPanelObject::writeVariable(TVariableWriter::Kind kind, int area, int datab
                 return;
             self->writeFinished(result, report, variable);
             if (done)
-                done(result.status);
+                done(result);
         });
     if (!answered && self && pendingWrites_ > 0)
         showPendingLook(true);

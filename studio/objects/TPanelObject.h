@@ -126,6 +126,8 @@ public:
 
     // --- page mode as the page answers it (0 without a page)
     int pageMode() const;
+    // On a page that runs its objects (test run or the panel device).
+    bool isRunning() const;
 
     // --- variable access for the kinds; 0 without a page or server
     int readRegister(IDatabaseServer* server, int area, int datablock, int address);
@@ -140,7 +142,7 @@ public:
     // the server's reason; a script's once, until a write of the object succeeds again (a
     // script writes every cycle); a silent one never.
     enum class WriteReport { operatorAction, script, silent };
-    using WriteDone = std::function<void(TVariableWriter::Status)>;
+    using WriteDone = std::function<void(const TVariableWriter::Result&)>;
     // False when the channel has no server: nothing is written and done does not run.
     // Otherwise done runs once with the outcome, possibly before this returns. The address is
     // a bit address for a boolean; the object's device ID override goes with it.

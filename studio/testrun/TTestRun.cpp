@@ -28,7 +28,9 @@ const char* const runLinkName = "testRunLink";
 
 class TRunLink : public QObject {
 public:
-    TRunLink(TPanelPage& page, const TDeviceSettings& settings) : QObject(&page), settings_(settings)
+    // Kept channels have a server that polled for a previous page.
+    TRunLink(TPanelPage& page, const TDeviceSettings& settings, TTestRun::ChannelSet kept = {})
+        : QObject(&page), settings_(settings), kept_(kept)
     {
         setObjectName(QString::fromLatin1(runLinkName));
         connect(&page, &TPanelPage::registrationNotice, this, [this, &page](int channel) {
@@ -36,12 +38,13 @@ public:
             if (handedOver_ & (1u << channel))
                 return;
             handedOver_ |= 1u << channel;
-            TTestRun::handOver(page, channel, settings_);
+            TTestRun::handOver(page, channel, settings_, kept_.test(std::size_t(channel)));
         });
     }
 
 private:
     const TDeviceSettings& settings_;
+    TTestRun::ChannelSet kept_;
     unsigned handedOver_ = 0;
 };
 
@@ -163,6 +166,12 @@ bool hasLink(const TCommParams& c)
     return c.connectionType != PLC_LINK_NONE;
 }
 
+// Channel 0 always gets a server, the others when they have a link.
+bool needsServer(const TPanelPage& page, int channel)
+{
+    return channel == 0 || hasLink(page.commParams(channel));
+}
+
 void configure(IDatabaseServer* server, const TCommParams& c, int channel, HWND window)
 {
     std::string ip = c.ipAddress, mac = c.macAddress, lifeBit = c.lifeBitAddress;
@@ -174,10 +183,16 @@ void configure(IDatabaseServer* server, const TCommParams& c, int channel, HWND 
 }
 
 // Creates and starts the servers; false (with the reason shown) when the component class
-// cannot be reached at all.
-bool startServers(TPanelPage& page)
+// cannot be reached at all. Kept channels give their running server the page's window, so it
+// reports ready for this page; the same parameters rebuild no connection.
+bool startServers(TPanelPage& page, TTestRun::ChannelSet kept = {})
 {
     TServerTable& table = TServerTable::instance();
+    for (int channel = 0; channel < TPanelPage::channelCount; ++channel)
+        if (kept.test(std::size_t(channel)) && table.entry(channel)) {
+            configure(table.entry(channel), page.commParams(channel), channel, page.handle());
+            page.setServerForChannel(channel, table.entry(channel));
+        }
     std::array<HRESULT, TPanelPage::channelCount> results;
     results.fill(HRESULT(-1));
     IClassFactory* factory = nullptr;
@@ -189,7 +204,7 @@ bool startServers(TPanelPage& page)
             // Running without servers would show a page with no values and no reason.
             QString text;
             for (int channel = 0; channel < TPanelPage::channelCount; ++channel)
-                if (channel == 0 || hasLink(page.commParams(channel)))
+                if (needsServer(page, channel))
                     text += TTestRun::channelErrorLine(channel, FAILED(got) ? got : E_NOINTERFACE);
             text += TTestRun::factoryFailureCause(FAILED(got) ? got : E_NOINTERFACE);
             QApplication::restoreOverrideCursor();
@@ -199,7 +214,7 @@ bool startServers(TPanelPage& page)
             return false;
         }
         for (int channel = 0; channel < TPanelPage::channelCount; ++channel) {
-            if (!(channel == 0 || hasLink(page.commParams(channel))) || table.entry(channel))
+            if (!needsServer(page, channel) || table.entry(channel))
                 continue;
             IDatabaseServer* server = nullptr;
             results[std::size_t(channel)] =
@@ -220,7 +235,8 @@ bool startServers(TPanelPage& page)
     }
     QString text;
     for (int channel = 0; channel < TPanelPage::channelCount; ++channel)
-        if (!SUCCEEDED(results[std::size_t(channel)]) && hasLink(page.commParams(channel)))
+        if (!SUCCEEDED(results[std::size_t(channel)]) && hasLink(page.commParams(channel)) &&
+            !kept.test(std::size_t(channel)))
             text += TTestRun::channelErrorLine(channel, results[std::size_t(channel)]);
     if (!text.isEmpty()) {
         TInteraction::current().beep();
@@ -366,26 +382,7 @@ void TTestRun::stop(TPanelPage& page)
         return;
     page.setMode(TPanelPage::DesignerMode);
     delete page.findChild<QObject*>(QString::fromLatin1(runLinkName), Qt::FindDirectChildrenOnly);
-    TServerTable& table = TServerTable::instance();
-    for (int channel = 0; channel < TServerTable::channelCount; ++channel)
-        if (IDatabaseServer* server = table.entry(channel))
-            server->stop();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (int channel = 0; channel < TServerTable::channelCount; ++channel)
-        if (IDatabaseServer* server = table.entry(channel))
-            server->requestFinalShutdownComm();
-    for (int channel = 0; channel < TServerTable::channelCount; ++channel)
-        if (IDatabaseServer* server = table.entry(channel))
-            server->completeFinalShutdownComm();
-    for (int channel = 0; channel < TServerTable::channelCount; ++channel) {
-        page.setServerForChannel(channel, nullptr);
-        IDatabaseServer* server = table.entry(channel);
-        if (server && server->Release() == 0) {
-            Sleep(releaseWaitMs);
-            table.setEntry(channel, nullptr);
-        }
-    }
-    QApplication::restoreOverrideCursor();
+    shutDownServers(ChannelSet().set(), &page);
     for (TPanelObject* object : page.objects()) {
         object->show();
         invokeIfPresent(object, "resetDisplay()");
@@ -401,11 +398,71 @@ void TTestRun::toggle(TPanelPage& page, const TDeviceSettings& settings, QWidget
         start(page, settings, focusBack);
 }
 
-void TTestRun::handOver(TPanelPage& page, int channel, const TDeviceSettings& settings)
+void TTestRun::shutDownServers(ChannelSet channels, TPanelPage* holder)
+{
+    TServerTable& table = TServerTable::instance();
+    const auto each = [&](const auto& call) {
+        for (int channel = 0; channel < TServerTable::channelCount; ++channel)
+            if (IDatabaseServer* server = table.entry(channel); server && channels.test(std::size_t(channel)))
+                call(channel, server);
+    };
+    each([](int, IDatabaseServer* server) { server->stop(); });
+    TWaitCursorScope wait;
+    each([](int, IDatabaseServer* server) { server->requestFinalShutdownComm(); });
+    each([](int, IDatabaseServer* server) { server->completeFinalShutdownComm(); });
+    if (holder)
+        for (int channel = 0; channel < TServerTable::channelCount; ++channel)
+            if (channels.test(std::size_t(channel)))
+                holder->setServerForChannel(channel, nullptr);
+    each([&](int channel, IDatabaseServer* server) {
+        if (server->Release() == 0) {
+            Sleep(releaseWaitMs);
+            table.setEntry(channel, nullptr);
+        }
+    });
+}
+
+bool TTestRun::prepareDevicePage(TPanelPage& page)
+{
+    const QString refusal = channelCheckText(page);
+    if (!refusal.isEmpty()) {
+        TInteraction::current().messageBox(&page, refusal, programName, MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    return compilesScripts(page);
+}
+
+TTestRun::ChannelSet TTestRun::keptChannels(const TPanelPage& running, const TPanelPage& next)
+{
+    ChannelSet kept;
+    for (int channel = 0; channel < TPanelPage::channelCount; ++channel)
+        kept.set(std::size_t(channel), running.serverForChannel(channel) &&
+                                           running.serverForChannel(channel) == TServerTable::instance().entry(channel) &&
+                                           needsServer(next, channel) &&
+                                           running.commParams(channel) == next.commParams(channel));
+    return kept;
+}
+
+bool TTestRun::startDevicePage(TPanelPage& page, const TDeviceSettings& settings, ChannelSet kept)
+{
+    auto* link = new TRunLink(page, settings, kept);
+    if (!startServers(page, kept)) {
+        delete link;
+        return false;
+    }
+    page.setMode(TPanelPage::PanelMode);
+    return true;
+}
+
+void TTestRun::handOver(TPanelPage& page, int channel, const TDeviceSettings& settings, bool registerAnew)
 {
     IDatabaseServer* server = page.serverForChannel(channel);
-    if (!server || page.mode() != TPanelPage::TestRunMode)
+    if (!server || !TPanelPage::isRunning(page.mode()))
         return;
+    if (registerAnew) {
+        server->pollStop();
+        server->pollClearList();
+    }
     server->setPollInterval(page.commParams(channel).pollInterval);
     server->setAlwaysReadFullBytes(settings.alwaysReadFullBytes ? 1 : 0);
     const auto objects = page.objects();

@@ -6,12 +6,16 @@
 
 #include <QString>
 
+#include <bitset>
+
 class QWidget;
 class TDeviceSettings;
 class TPanelPage;
 
 class TTestRun {
 public:
+    using ChannelSet = std::bitset<8>;
+
     // The five protocols a test run speaks, as messages name them; nullptr for any other.
     static const char* protocolName(int protocol);
     static const char* areaName(int area);
@@ -29,8 +33,26 @@ public:
     // Starts or stops, whichever the page's mode calls for.
     static void toggle(TPanelPage& page, const TDeviceSettings& settings, QWidget* focusBack = nullptr);
     // The registration notice of a channel: poll interval, device settings, the objects'
-    // registrations, then polling starts.
-    static void handOver(TPanelPage& page, int channel, const TDeviceSettings& settings);
+    // registrations, then polling starts. A server that polled for a previous page forgets
+    // that page's variables first (registerAnew).
+    static void handOver(TPanelPage& page, int channel, const TDeviceSettings& settings,
+                         bool registerAnew = false);
+
+    // --- the panel device: its pages run in page mode 0 and follow one another, and a channel
+    // whose parameters stay the same keeps its server, so the PLC sees no new connection.
+    // The channel checks and every script's compile; false with the reason shown.
+    static bool prepareDevicePage(TPanelPage& page);
+    // The channels of the running page whose server the next page can keep: the same parameters
+    // on both pages and a server running for the page.
+    static ChannelSet keptChannels(const TPanelPage& running, const TPanelPage& next);
+    // Starts the run of a page in page mode 0: kept channels hand their running server to the
+    // page (it reports ready again for this page's window), the others get new servers. False
+    // when the server component cannot be reached at all (the reason is shown).
+    static bool startDevicePage(TPanelPage& page, const TDeviceSettings& settings, ChannelSet kept = {});
+    // Stops, shuts down and releases the servers of the channels given (of all by default).
+    // A page that still holds them lets go between the shutdown and the release: the shutdown
+    // wakes a write its writers wait for, and no writer may outlive its server.
+    static void shutDownServers(ChannelSet channels = ChannelSet().set(), TPanelPage* holder = nullptr);
 
     // The text of the "COM error" box for a channel that got no server.
     static QString channelErrorLine(int channel, HRESULT result);

@@ -43,6 +43,7 @@ std::string slurp(const fs::path& file)
 // The files a user's machine needs, relative to the prefix.
 const std::vector<std::string> installedFiles = {
     "bin/HMIKorvoStudio",
+    "bin/HMIKorvoPanel",
     "bin/vtninfo",
     "bin/plcpoll",
     "bin/plcsim",
@@ -51,6 +52,7 @@ const std::vector<std::string> installedFiles = {
     "lib/hmikorvo/libHMIKorvoPlcVar.so",
     "lib/hmikorvo/libHMIKorvoPlatform.so",
     "share/applications/hmikorvo-studio.desktop",
+    "share/applications/hmikorvo-panel.desktop",
     "share/mime/packages/hmikorvo.xml",
     "share/icons/hicolor/scalable/apps/hmikorvo-studio.svg",
     "share/icons/hicolor/scalable/mimetypes/application-x-hmikorvo-page.svg",
@@ -63,6 +65,7 @@ const std::vector<std::string> installedFiles = {
     "share/man/man1/plcsim.1.gz",
     "share/man/man1/scriptc.1.gz",
     "share/man/man1/regsvr.1.gz",
+    "share/man/man1/HMIKorvoPanel.1.gz",
 };
 
 class Installed : public testing::Test {

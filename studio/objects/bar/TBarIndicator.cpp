@@ -380,7 +380,7 @@ void TBarIndicator::paintObject(QPainter& painter)
     else
         bar = QRect(0, 0, w, filledH);
     // A level the server does not hold as read from the PLC is hatched, not shown as a level.
-    if (!valid_ && pageMode() == TPanelPage::TestRunMode) {
+    if (!valid_ && isRunning()) {
         painter.fillRect(client, QBrush(TColor::toQColor(fields_.barColour), Qt::BDiagPattern));
         return;
     }

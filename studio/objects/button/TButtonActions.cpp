@@ -1,8 +1,19 @@
 #include "studio/objects/button/TButtonActions.h"
 
+#include "platform/WinTypes.h"
+#include "studio/document/TInteraction.h"
+
+#include <utility>
+
 namespace TButtonActions {
 
 namespace {
+
+DeviceHandler& deviceHandler()
+{
+    static DeviceHandler handler;
+    return handler;
+}
 
 constexpr const char* names[count] = {
     "None", "Change panel (page)", "Open terminal", "Exit", "Show video", "Set flag (momentary)",
@@ -48,6 +59,28 @@ bool isRegisterAction(int code)
 bool writesVariable(int code)
 {
     return isBitAction(code) || isRegisterAction(code);
+}
+
+bool isDeviceAction(int code)
+{
+    return code == ChangePanel || code == OpenTerminal || code == Exit || code == ShowOptionsMenu;
+}
+
+DeviceHandler setDeviceHandler(DeviceHandler handler)
+{
+    return std::exchange(deviceHandler(), std::move(handler));
+}
+
+void performDeviceAction(QWidget* button, const DeviceRequest& request)
+{
+    if (deviceHandler()) {
+        deviceHandler()(button, request);
+        return;
+    }
+    const QString text = QStringLiteral("The action \"%1\" is not available in test mode.")
+                             .arg(QString::fromLatin1(name(request.action)));
+    TInteraction::current().messageBox(button, text, QString::fromLatin1(TInteraction::programName),
+                                       MB_OK | MB_ICONEXCLAMATION);
 }
 
 const char* colourName(int index)

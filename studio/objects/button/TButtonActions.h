@@ -3,6 +3,10 @@
 #include <QColor>
 
 #include <cstdint>
+#include <functional>
+#include <string>
+
+class QWidget;
 
 namespace TButtonActions {
 
@@ -37,6 +41,21 @@ bool isBitAction(int code);
 bool isRegisterAction(int code);
 // Actions that write the Button's variable (and so use its channel and area).
 bool writesVariable(int code);
+
+// Change panel, Open terminal, Exit and Show options menu belong to the panel device. A Button
+// hands them to the device's handler; without one (the studio's test run) it answers that they
+// are not available in test mode.
+bool isDeviceAction(int code);
+struct DeviceRequest {
+    int action = None;
+    std::string pageName;    // Change panel: the page file's name without folder and extension
+    std::string password;    // empty: the action needs none
+    int numberArgument = 0;  // Open terminal: the slave ID
+};
+using DeviceHandler = std::function<void(QWidget* button, const DeviceRequest& request)>;
+// Installs the handler (an empty one restores the test run's answer); gives back the previous.
+DeviceHandler setDeviceHandler(DeviceHandler handler);
+void performDeviceAction(QWidget* button, const DeviceRequest& request);
 
 const char* colourName(int index);
 // Black for both outside 0 to 17.

@@ -72,7 +72,7 @@ TButtonObject::TButtonObject(TPanelPage* page) : TPanelObject(page)
     // A lamp lit by the last run is not a state the designer knows.
     if (page)
         connect(page, &TPanelPage::modeChanged, this, [this](int mode) {
-            if (mode != TPanelPage::TestRunMode) {
+            if (!TPanelPage::isRunning(mode)) {
                 activated_ = false;
                 pressed_ = false;
                 update();
@@ -320,7 +320,7 @@ int TButtonObject::openPropertiesDialog()
 
 void TButtonObject::kindCommand(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (fields_.functionKey == none || wParam != fields_.functionKey || pageMode() != TPanelPage::TestRunMode)
+    if (fields_.functionKey == none || wParam != fields_.functionKey || !isRunning())
         return;
     if (message == keyDown) {
         // Auto-repeats and Shift+key run nothing.
@@ -431,12 +431,9 @@ void TButtonObject::toggleFlag()
     writeBit(on ? 0 : 1);
 }
 
-void TButtonObject::showNotAvailable()
+void TButtonObject::performOnDevice()
 {
-    const QString text = QStringLiteral("The action \"%1\" is not available in test mode.")
-                             .arg(QString::fromLatin1(TButtonActions::name(fields_.action)));
-    TInteraction::current().messageBox(this, text, QString::fromLatin1(TInteraction::programName),
-                                       MB_OK | MB_ICONEXCLAMATION);
+    performDeviceAction(this, {fields_.action, fields_.pageName, fields_.password, fields_.numberArgument});
 }
 
 // --- actions
@@ -448,7 +445,7 @@ void TButtonObject::press()
     case OpenTerminal:
     case Exit:
     case ShowOptionsMenu:
-        showNotAvailable();
+        performOnDevice();
         break;
     case ShowVideo:
         if (page())
@@ -646,7 +643,7 @@ void TButtonObject::mousePressEvent(QMouseEvent* event)
     event->accept();
     pressed_ = true;
     update();
-    if (mode == TPanelPage::TestRunMode)
+    if (TPanelPage::isRunning(mode))
         press();
 }
 
@@ -658,7 +655,7 @@ void TButtonObject::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     event->accept();
-    if (mode == TPanelPage::TestRunMode)
+    if (TPanelPage::isRunning(mode))
         release();
     pressed_ = false;
     update();

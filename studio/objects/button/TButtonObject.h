@@ -106,7 +106,8 @@ private:
     void writeByteValue(int value);
     void wordAction(int code);
     void toggleFlag();
-    void showNotAvailable();
+    // Change panel, Open terminal, Exit, Show options menu: the device decides.
+    void performOnDevice();
 
     int usesChannel(int channel) const;
     int usesAreaOnChannel(int channel, int area) const;

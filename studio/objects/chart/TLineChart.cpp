@@ -151,7 +151,7 @@ void TLineChart::setUp()
     kept_ = {};
     if (page())
         connect(page(), &TPanelPage::modeChanged, this, [this](int mode) {
-            if (mode == TPanelPage::TestRunMode)
+            if (TPanelPage::isRunning(mode))
                 prepareTestRun();
         });
 }

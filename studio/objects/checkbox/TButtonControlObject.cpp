@@ -183,7 +183,7 @@ bool TButtonControlObject::eventFilter(QObject* watched, QEvent* event)
         type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove)
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
-    if (pageMode() != TPanelPage::TestRunMode) {
+    if (!isRunning()) {
         // The control fills the object, so its points are the object's.
         QCoreApplication::sendEvent(this, event);
         return true;

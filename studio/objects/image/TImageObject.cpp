@@ -144,7 +144,7 @@ void TImageObject::scriptCycle(int channel, IDatabaseServer*, int pageMode)
 void TImageObject::paintEvent(QPaintEvent* event)
 {
     // At run time the page shows through transparent parts of the picture.
-    if (pageMode() != TPanelPage::TestRunMode) {
+    if (!isRunning()) {
         QPainter painter(this);
         painter.fillRect(rect(), lightGrey);
     }

@@ -393,18 +393,18 @@ TValueFormat::Entry TInputField::checkEntry(const QString& typed) const
                                nullptr);
 }
 
-void TInputField::writeEntry(const TValueFormat::Entry& entry, WriteDone done)
+bool TInputField::writeEntry(const TValueFormat::Entry& entry, WriteDone done, WriteReport report)
 {
     if (!entry.accepted)
-        return;
+        return false;
     const TInputFields& f = fields_;
     using Kind = TVariableWriter::Kind;
     // A PHYS value is one register, also in a double register.
     const Kind kind = entry.isFloat                                          ? Kind::floating
                       : f.doubleRegister && f.format != TValueFormat::phys ? Kind::int32
                                                                            : Kind::int16;
-    writeVariable(kind, f.area, f.datablock, f.reg, kind == Kind::int16 ? entry.value & 0xFFFF : entry.value,
-                  WriteReport::operatorAction, std::move(done));
+    return writeVariable(kind, f.area, f.datablock, f.reg, kind == Kind::int16 ? entry.value & 0xFFFF : entry.value,
+                  report, std::move(done));
 }
 
 void TInputField::runChangeValueDialog()

@@ -72,7 +72,9 @@ public:
     TValueFormat::Entry checkEntry(const QString& typed) const;
     // Writes an accepted entry to the register (run time); a failure is told when it comes.
     // done runs once with the outcome unless nothing could be written (no server).
-    void writeEntry(const TValueFormat::Entry& entry, WriteDone done = {});
+    // False when nothing could be written (refused entry, no server): done does not run.
+    bool writeEntry(const TValueFormat::Entry& entry, WriteDone done = {},
+                    WriteReport report = WriteReport::operatorAction);
     // The change-value dialog as a click in test run opens it.
     void runChangeValueDialog();
 

@@ -365,7 +365,7 @@ void TLedObject::scriptCycle(int channel, IDatabaseServer* server, int pageMode)
     if (channel != this->channel())
         return;
     // A colour kept from before the link was lost would look like the PLC's.
-    const bool notValid = pageMode == TPanelPage::TestRunMode && !hasValidBits(server);
+    const bool notValid = TPanelPage::isRunning(pageMode) && !hasValidBits(server);
     if (notValid != notValid_) {
         notValid_ = notValid;
         update();

@@ -545,24 +545,24 @@ TValueFormat::Entry TNumericVariable::checkEntry(const QString& typed) const
                                latin1(numeric_.textFile), valueTexts());
 }
 
-void TNumericVariable::writeEntry(const TValueFormat::Entry& entry, WriteDone done)
+bool TNumericVariable::writeEntry(const TValueFormat::Entry& entry, WriteDone done, WriteReport report)
 {
     const TNumericFields& f = numeric_;
     if (!entry.accepted)
-        return;
+        return false;
     if (f.area == PLC_AREA_OBJECTS && !f.use32Bit && !byteOverride()) {
         const bool written = writeRegister(entry.value, f.area, f.datablock, f.address) != 0;
         if (!written)
             TInteraction::current().beep();
         if (done)
-            done(written ? TVariableWriter::Status::written : TVariableWriter::Status::failed);
-        return;
+            done({written ? TVariableWriter::Status::written : TVariableWriter::Status::failed, {}});
+        return true;
     }
     using Kind = TVariableWriter::Kind;
     const Kind kind = f.use32Bit ? (entry.isFloat ? Kind::floating : Kind::int32) : byteOverride() ? Kind::byte : Kind::int16;
     const std::int32_t value = kind == Kind::byte ? entry.value & 0xFF : kind == Kind::int16 ? entry.value & 0xFFFF : entry.value;
     // Without a server for the channel there is nothing to write to.
-    writeVariable(kind, f.area, f.datablock, f.address, value, WriteReport::operatorAction, std::move(done));
+    return writeVariable(kind, f.area, f.datablock, f.address, value, report, std::move(done));
 }
 
 void TNumericVariable::showChangeValueDialog()
@@ -626,6 +626,6 @@ void TNumericVariable::mouseMoveEvent(QMouseEvent* event)
 void TNumericVariable::mouseReleaseEvent(QMouseEvent* event)
 {
     TTextObject::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && pageMode() == TPanelPage::TestRunMode)
+    if (event->button() == Qt::LeftButton && isRunning())
         showChangeValueDialog();
 }

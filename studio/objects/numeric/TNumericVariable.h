@@ -65,7 +65,9 @@ public:
     TValueFormat::Entry checkEntry(const QString& typed) const;
     // Writes an accepted entry to the variable (run time); a failure is told when it comes.
     // done runs once with the outcome unless nothing could be written (no server).
-    void writeEntry(const TValueFormat::Entry& entry, WriteDone done = {});
+    // False when nothing could be written (refused entry, no server): done does not run.
+    bool writeEntry(const TValueFormat::Entry& entry, WriteDone done = {},
+                    WriteReport report = WriteReport::operatorAction);
     // Opens the change-value dialog (run time).
     void showChangeValueDialog();
 

@@ -103,7 +103,7 @@ void TSliderObject::setUp()
 
 void TSliderObject::followMode()
 {
-    const bool designer = pageMode() != TPanelPage::TestRunMode;
+    const bool designer = !isRunning();
     // In the designer the object takes the mouse itself, so it can be selected and moved.
     trackbar_->setAttribute(Qt::WA_TransparentForMouseEvents, designer);
     if (designer)
@@ -213,7 +213,7 @@ void TSliderObject::scriptCycle(int channel, IDatabaseServer* server, int pageMo
         return;
     }
     // In the designer the slider stays as drawn, so it can be seen and selected.
-    if (pageMode == TPanelPage::TestRunMode)
+    if (TPanelPage::isRunning(pageMode))
         trackbar_->setEnabled(valid != 0);
     const std::int32_t value = byte ? readByte(server, f.area, f.datablock, f.address)
                                     : readRegister(server, f.area, f.datablock, f.address);
@@ -248,7 +248,7 @@ bool TSliderObject::write(int pos, WriteReport report, WriteDone done)
 
 void TSliderObject::thumbMoving()
 {
-    if (pageMode() != TPanelPage::TestRunMode)
+    if (!isRunning())
         return;
     int pos = trackbar_->sliderPosition();
     if (fields_.area == PLC_AREA_CONST) {
@@ -265,8 +265,8 @@ void TSliderObject::thumbMoving()
         // Writes while dragging are silent, and only the newest position waits for the PLC; a
         // failed one leaves the last value as it was.
         const bool keep = !byteOverride();
-        write(pos, WriteReport::silent, [this, pos, keep](TVariableWriter::Status status) {
-            if (status == TVariableWriter::Status::written && keep)
+        write(pos, WriteReport::silent, [this, pos, keep](const TVariableWriter::Result& result) {
+            if (result.status == TVariableWriter::Status::written && keep)
                 lastValue_ = pos;
         });
     }
@@ -275,7 +275,7 @@ void TSliderObject::thumbMoving()
 
 void TSliderObject::dragEnded()
 {
-    if (pageMode() != TPanelPage::TestRunMode)
+    if (!isRunning())
         return;
     int pos = trackbar_->sliderPosition();
     dragging_ = false;
@@ -306,8 +306,8 @@ void TSliderObject::dragEnded()
             QString::fromLatin1(TInteraction::programName), MB_OK | MB_ICONSTOP);
         return;
     }
-    const bool handed = write(pos, WriteReport::operatorAction, [this](TVariableWriter::Status status) {
-        if (status == TVariableWriter::Status::failed)
+    const bool handed = write(pos, WriteReport::operatorAction, [this](const TVariableWriter::Result& result) {
+        if (result.status == TVariableWriter::Status::failed)
             snapBack_ = true;
     });
     // Another object refuses at once, with nothing to tell but a beep.

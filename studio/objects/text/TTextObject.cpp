@@ -333,7 +333,7 @@ void TTextObject::paintObject(QPainter& painter)
 
 void TTextObject::mousePressEvent(QMouseEvent* event)
 {
-    if (pageMode() != TPanelPage::TestRunMode || event->button() != Qt::LeftButton) {
+    if (!isRunning() || event->button() != Qt::LeftButton) {
         TPanelObject::mousePressEvent(event);
         return;
     }
@@ -344,7 +344,7 @@ void TTextObject::mousePressEvent(QMouseEvent* event)
 
 void TTextObject::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (pageMode() != TPanelPage::TestRunMode || event->button() != Qt::LeftButton) {
+    if (!isRunning() || event->button() != Qt::LeftButton) {
         TPanelObject::mouseReleaseEvent(event);
         return;
     }

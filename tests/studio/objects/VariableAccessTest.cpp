@@ -82,7 +82,7 @@ TEST_F(VariableAccessTest, ServerCallsCarryTheDeviceIdOverride)
     EXPECT_CALL(server, writeByte(PLC_AREA_MEMORY, 0, 12, 7, _))
         .WillOnce(DoAll(SetArgPointee<4>(BYTE(1)), Return(S_OK)));
     std::vector<TVariableWriter::Status> outcomes;
-    const auto record = [&](TVariableWriter::Status status) { outcomes.push_back(status); };
+    const auto record = [&](const TVariableWriter::Result& result) { outcomes.push_back(result.status); };
     EXPECT_EQ(object->writeRegister(321, PLC_AREA_REGISTER, 4, 100, TPanelObject::WriteReport::operatorAction, record), 1);
     EXPECT_EQ(object->writeByte(7, PLC_AREA_MEMORY, 0, 12, TPanelObject::WriteReport::operatorAction, record), 1);
     page.setServerForChannel(2, nullptr);  // waits for both

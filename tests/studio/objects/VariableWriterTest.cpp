@@ -264,7 +264,7 @@ TEST_F(ObjectWrite, AWriteWithoutAServerWritesNothing)
     page.setServerForChannel(0, nullptr);
     bool ran = false;
     EXPECT_EQ(object->writeRegister(1, PLC_AREA_REGISTER, 0, 9, TPanelObject::WriteReport::operatorAction,
-                                    [&](Status) { ran = true; }),
+                                    [&](const TVariableWriter::Result&) { ran = true; }),
               0);
     EXPECT_FALSE(ran);
     EXPECT_FALSE(object->isWritePending());

@@ -334,7 +334,7 @@ TEST_F(NumericVariable, AnEntryForAnotherObjectIsWrittenToItAtOnce)
     f.allowChange = true;
     object->setNumericFields(f);
     std::vector<TVariableWriter::Status> outcomes;
-    const auto note = [&](TVariableWriter::Status status) { outcomes.push_back(status); };
+    const auto note = [&](const TVariableWriter::Result& result) { outcomes.push_back(result.status); };
     object->writeEntry(object->checkEntry("5"), note);
     EXPECT_EQ(chart->loggingInterval(), 500);
     // A register the other object does not take: a beep, nothing for the server.
