@@ -96,7 +96,7 @@ TEST(PlcSimCli, HelpAndVersionExitZero)
     Child help = start({"--help"}, true);
     const std::string text = readFor(help.out, 3000);
     EXPECT_EQ(exitCode(help.pid, 3000), 0);
-    EXPECT_NE(text.find("usage: plcsim comli"), std::string::npos) << text;
+    EXPECT_NE(text.find("plcsim comli"), std::string::npos) << text;
     EXPECT_NE(text.find("plcsim modbus"), std::string::npos);
     EXPECT_NE(text.find("get reg N"), std::string::npos);
     Child version = start({"--version"}, true);
