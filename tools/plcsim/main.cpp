@@ -37,6 +37,11 @@ const char* const usageText =
     "one line \"LISTENING <port> channel <n> ...\" per served address, and \"WRITE <time> channel\n"
     "<n> <variable> = <value>\" for every write a test run makes.\n"
     "\n"
+    "plcsim modbus serves 10000 holding registers, input registers, coils and discrete inputs:\n"
+    "holding register 0 counts seconds, register 1 is a sine from 0 to 2000 with a 10 s period,\n"
+    "coil 0 toggles every second, the rest keep what is written. plcsim comli serves a COMLI\n"
+    "slave with 2048 I/O bytes and 3072 registers. Both print \"LISTENING <port>\" first.\n"
+    "\n"
     "Options:\n"
     "  --page PAGE.vtn    the page whose channels and variables to serve\n"
     "  --print            print the behaviours file (PAGE.sim) plcsim derived, with the changes\n"
@@ -52,10 +57,10 @@ const char* const usageText =
     "  --help             print this text\n"
     "  --version          print the version\n"
     "\n"
-    "Commands, one a line on standard input, each answered with OK, VALUE ... or ERROR ...;\n"
-    "with standard input closed plcsim serves until SIGINT or SIGTERM:\n"
+    "Commands are read one a line from standard input and answered with OK, VALUE ... or\n"
+    "ERROR ...; with standard input closed plcsim serves until SIGINT or SIGTERM.\n"
     "\n"
-    "With --page:\n"
+    "Commands with --page:\n"
     "  get NAME           the value of a variable, as 0:Device1.R5 or Device1.R5\n"
     "  set NAME VALUE     set it (a moving value holds it for one period)\n"
     "  list               every variable with its value and behaviour, then OK\n"
@@ -63,9 +68,7 @@ const char* const usageText =
     "  drop               close every master connection\n"
     "  quit               end\n"
     "\n"
-    "modbus (10000 holding registers, input registers, coils and discrete inputs; holding\n"
-    "register 0 counts seconds, register 1 is a sine from 0 to 2000 with a 10 s period, coil 0\n"
-    "toggles every second, the rest keep what is written):\n"
+    "Commands of plcsim modbus:\n"
     "  reg N VALUE        set holding register N\n"
     "  coil N 0|1         set coil N\n"
     "  get reg N          read holding register N\n"
@@ -75,7 +78,7 @@ const char* const usageText =
     "  drop               close every master connection\n"
     "  quit               end\n"
     "\n"
-    "comli (a COMLI slave with 2048 I/O bytes and 3072 registers):\n"
+    "Commands of plcsim comli:\n"
     "  reg N VALUE        set register N\n"
     "  io N VALUE         set I/O byte N\n"
     "  get reg N          read register N\n"
@@ -289,6 +292,10 @@ int runPage(PlcSimConsole& console, const PageOptions& options)
     if (options.print) {
         std::cout << SimFile::write(simulation.variables(), baseName(options.page)) << std::flush;
         return std::cout ? 0 : 1;
+    }
+    if (page.channels.empty() && page.notes.empty()) {
+        std::fprintf(stderr, "plcsim: %s: its objects use no channel: nothing to serve\n", options.page.c_str());
+        return 0;
     }
     for (const std::string& message : simulation.start(options.serving))
         std::fprintf(stderr, "plcsim: %s: %s\n", options.page.c_str(), message.c_str());

@@ -62,13 +62,14 @@ public:
     std::vector<std::uint8_t> receive(const std::uint8_t* data, std::size_t size) override
     {
         pending.append(reinterpret_cast<const char*>(data), size);
-        return slave.takeFrames(pending);
+        return slave.takeFrames(pending, repetitions);
     }
     int answerDelay() const override { return slave.answerDelay(); }
 
 private:
     ComliSlave& slave;
     std::string pending;
+    ComliSlave::Repetitions repetitions;
 };
 
 } // namespace
@@ -103,13 +104,13 @@ std::vector<std::uint8_t> ComliSlave::receive(const std::uint8_t* data, std::siz
         pending.append(reinterpret_cast<const char*>(data), size);
         frames.swap(pending);
     }
-    std::vector<std::uint8_t> out = takeFrames(frames);
+    std::vector<std::uint8_t> out = takeFrames(frames, lastAnswer);
     std::lock_guard<std::mutex> guard(lock);
     pending = frames + pending;
     return out;
 }
 
-std::vector<std::uint8_t> ComliSlave::takeFrames(std::string& in)
+std::vector<std::uint8_t> ComliSlave::takeFrames(std::string& in, Repetitions& repetitions)
 {
     std::vector<std::uint8_t> out;
     std::string frame;
@@ -127,7 +128,7 @@ std::vector<std::uint8_t> ComliSlave::takeFrames(std::string& in)
         }
         if (frame.size() < length)
             continue;
-        const std::vector<std::uint8_t> reply = answer(frame);
+        const std::vector<std::uint8_t> reply = answer(frame, repetitions);
         out.insert(out.end(), reply.begin(), reply.end());
         frame.clear();
     }
@@ -135,7 +136,7 @@ std::vector<std::uint8_t> ComliSlave::takeFrames(std::string& in)
     return out;
 }
 
-std::vector<std::uint8_t> ComliSlave::answer(const std::string& frame)
+std::vector<std::uint8_t> ComliSlave::answer(const std::string& frame, Repetitions& repetitions)
 {
     std::lock_guard<std::mutex> guard(lock);
     const std::size_t end = frame.size() - 1;
@@ -150,9 +151,9 @@ std::vector<std::uint8_t> ComliSlave::answer(const std::string& frame)
         return {};
 
     const char stamp = frame[3];
-    auto previous = lastAnswer.find(address);
+    auto previous = repetitions.find(address);
     std::vector<std::uint8_t> reply;
-    if (stamp != '0' && previous != lastAnswer.end() && previous->second.first == stamp) {
+    if (stamp != '0' && previous != repetitions.end() && previous->second.first == stamp) {
         reply = previous->second.second;
     } else {
         const int comliAddress = hexValue(frame, 5, 4);
@@ -161,7 +162,7 @@ std::vector<std::uint8_t> ComliSlave::answer(const std::string& frame)
             reply = dataAnswer(frame, comliAddress, size);
         else
             reply = acknowledge(frame, transfer(frame, comliAddress, size));
-        lastAnswer[address] = {stamp, reply};
+        repetitions[address] = {stamp, reply};
     }
     // Faults spoil this copy only, so a repetition can get a good answer.
     if (takeFault(Fault::WrongStamp)) {

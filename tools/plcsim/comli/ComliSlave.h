@@ -31,8 +31,11 @@ public:
     int answerDelay() const override { return delay.load(); }
     void connectionStarted() override;
     std::unique_ptr<PlcSimProtocol> newSession() override;
+    // Per slave address: the last stamp and answer of one master, so that a repetition is
+    // answered again without carrying out a transfer twice.
+    using Repetitions = std::map<int, std::pair<char, std::vector<std::uint8_t>>>;
     // Answers every complete request at the front of pending (a master's bytes so far).
-    std::vector<std::uint8_t> takeFrames(std::string& pending);
+    std::vector<std::uint8_t> takeFrames(std::string& pending, Repetitions& repetitions);
 
     // count < 0: every answer from now on; 0: off; n: the next n answers.
     void setFault(Fault fault, int count);
@@ -51,7 +54,7 @@ public:
     std::vector<std::chrono::steady_clock::time_point> requestTimes() const;
 
 private:
-    std::vector<std::uint8_t> answer(const std::string& frame);
+    std::vector<std::uint8_t> answer(const std::string& frame, Repetitions& repetitions);
     std::vector<std::uint8_t> dataAnswer(const std::string& frame, int comliAddress, int size);
     std::vector<std::uint8_t> acknowledge(const std::string& frame, bool accepted);
     bool transfer(const std::string& frame, int comliAddress, int size);
@@ -70,9 +73,7 @@ private:
     std::string pending;
     std::vector<std::string> received;
     std::vector<std::chrono::steady_clock::time_point> receivedAt;
-    // Per slave address: the last stamp and answer, so that a repetition is answered again
-    // without carrying out a transfer twice.
-    std::map<int, std::pair<char, std::vector<std::uint8_t>>> lastAnswer;
+    Repetitions lastAnswer;  // of the one master this slave serves without sessions
     std::array<int, 3> faultCounts{};
     std::atomic<int> delay{0};
 };

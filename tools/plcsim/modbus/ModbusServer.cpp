@@ -40,6 +40,27 @@ long rtuRequestLength(const std::uint8_t* data, std::size_t size)
     }
 }
 
+bool crcFits(const std::uint8_t* frame, std::size_t size)
+{
+    return size >= 4 && ModbusServer::crc(frame, size - 2) == (frame[size - 2] | frame[size - 1] << 8);
+}
+
+// The length of the complete RTU request at the front of data, or 0 when there is none (yet).
+// A function of unknown length ends where a check sum fits, as a slave finds the end of a
+// frame by the pause after it.
+std::size_t rtuFrameLength(const std::uint8_t* data, std::size_t size)
+{
+    const long length = rtuRequestLength(data, size);
+    if (length > 0)
+        return size >= std::size_t(length) && crcFits(data, std::size_t(length)) ? std::size_t(length) : 0;
+    if (length == 0)
+        return 0;
+    for (std::size_t n = 4; n <= size && n <= 256; ++n)
+        if (crcFits(data, n))
+            return n;
+    return 0;
+}
+
 class ModbusSession : public PlcSimProtocol {
 public:
     explicit ModbusSession(ModbusServer& server) : server(server) {}
@@ -114,31 +135,28 @@ void ModbusServer::takeFrames(Bytes& in, Bytes& out, bool& brokenStream)
             in.erase(in.begin(), in.begin() + std::ptrdiff_t(frame));
             continue;
         }
-        long length = rtuRequestLength(in.data(), in.size());
-        if (length < 0) {
-            // A function of unknown length ends where a check sum fits, as a slave finds the
-            // end of a frame by the pause after it.
-            length = 0;
-            for (std::size_t n = 4; n <= in.size() && n <= 256; ++n)
-                if (crc(in.data(), n - 2) == (in[n - 2] | in[n - 1] << 8)) {
-                    length = long(n);
-                    break;
-                }
-            if (length == 0 && in.size() < 256)
+        const std::size_t n = rtuFrameLength(in.data(), in.size());
+        if (n == 0) {
+            // Nothing complete here yet; a complete frame further on means the bytes before it
+            // were noise.
+            std::size_t skip = 1;
+            while (skip + 4 <= in.size() && rtuFrameLength(&in[skip], in.size() - skip) == 0)
+                ++skip;
+            if (skip + 4 > in.size() && in.size() < 256)
                 return;
-        } else if (in.size() < std::size_t(length)) {
-            return;
-        }
-        const std::size_t n = std::size_t(length);
-        if (n == 0 || crc(in.data(), n - 2) != (in[n - 2] | in[n - 1] << 8)) {
-            // Noise or a damaged frame: a slave stays silent; look for the next frame.
-            in.erase(in.begin());
+            in.erase(in.begin(), in.begin() + std::ptrdiff_t(std::min(skip, in.size())));
             continue;
         }
         const int unit = in[0];
-        const Bytes pdu = answerPdu(unit, &in[1], n - 3);
-        // Broadcasts (unit 0) are carried out without an answer.
-        if (!pdu.empty() && unit != 0) {
+        Bytes pdu;
+        if (unit == 0) {
+            // A broadcast goes to every unit and is answered by none.
+            for (const int each : options.units)
+                answerPdu(each, &in[1], n - 3);
+        } else {
+            pdu = answerPdu(unit, &in[1], n - 3);
+        }
+        if (!pdu.empty()) {
             const std::size_t start = out.size();
             out.push_back(std::uint8_t(unit));
             out.insert(out.end(), pdu.begin(), pdu.end());
@@ -152,8 +170,7 @@ void ModbusServer::takeFrames(Bytes& in, Bytes& out, bool& brokenStream)
 
 bool ModbusServer::serves(int unit) const
 {
-    return memory.isLenient() || options.units.count(unit) != 0 ||
-           (options.framing == Framing::Rtu && unit == 0);
+    return memory.isLenient() || options.units.count(unit) != 0;
 }
 
 ModbusServer::Bytes ModbusServer::answerPdu(int unit, const std::uint8_t* pdu, std::size_t size)
