@@ -7,7 +7,7 @@ class TPanelPage;
 
 namespace EveryKindPage {
 
-constexpr int basePort = 5200;
+constexpr int basePort = 5106;
 constexpr int channels = 5;
 
 void build(TPanelPage* page);

@@ -298,6 +298,17 @@ protected:
     QTemporaryDir dir;
 };
 
+// HMIKORVO_WRITE_PAGE=<path> --gtest_filter=PlcSimPage.Generate writes the page, to try by hand.
+TEST_F(PlcSimPage, Generate)
+{
+    const std::string target = qEnvironmentVariable("HMIKORVO_WRITE_PAGE").toStdString();
+    if (target.empty())
+        GTEST_SKIP() << "HMIKORVO_WRITE_PAGE names the file to write";
+    TPanelPage page(&owner);
+    EveryKindPage::build(&page);
+    EXPECT_TRUE(TPanelFile().save(page, target));
+}
+
 TEST_F(PlcSimPage, EveryKindOnEveryProtocolRunsLive)
 {
     TPanelPage page(&owner);
