@@ -43,14 +43,18 @@ void PlcSimConsole::print(const std::string& line)
     std::fflush(stdout);
 }
 
-void PlcSimConsole::serve(const std::function<std::vector<std::string>(const std::string&)>& command)
+bool PlcSimConsole::serve(const std::function<std::vector<std::string>(const std::string&)>& command,
+                          const std::function<bool()>& interrupt)
 {
     bool inputOpen = true;
     std::string pending;
     while (!signalled) {
         pollfd in{STDIN_FILENO, POLLIN, 0};
         const timespec wait{1, 0};
-        if (ppoll(&in, inputOpen ? 1 : 0, &wait, &unblocked) <= 0)
+        const int ready = ppoll(&in, inputOpen ? 1 : 0, &wait, &unblocked);
+        if (ready == 0 && interrupt && interrupt())
+            return false;
+        if (ready <= 0)
             continue;
         char buffer[512];
         const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
@@ -67,9 +71,10 @@ void PlcSimConsole::serve(const std::function<std::vector<std::string>(const std
             if (line.find_first_not_of(" \t") == std::string::npos)
                 continue;
             if (line == "quit")
-                return;
+                return true;
             for (const std::string& answer : command(line))
                 print(answer);
         }
     }
+    return true;
 }

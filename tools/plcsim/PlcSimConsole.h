@@ -13,7 +13,9 @@ public:
 
     // Prints one line, from any thread.
     void print(const std::string& line);
-    // Reads commands until "quit" or a signal; once standard input is closed, only a signal
-    // ends it. Each command's answer lines are printed.
-    void serve(const std::function<std::vector<std::string>(const std::string&)>& command);
+    // Reads commands until "quit" or a signal (then true); once standard input is closed, only
+    // a signal ends it. Each command's answer lines are printed. interrupt, asked about once a
+    // second, ends the reading early when it answers true (then false).
+    bool serve(const std::function<std::vector<std::string>(const std::string&)>& command,
+               const std::function<bool()>& interrupt = {});
 };

@@ -6,6 +6,7 @@
 #include "simulation/SimFile.h"
 #include "simulation/Simulation.h"
 #ifdef PLCSIM_READS_PAGES
+#include "page/PageReader.h"
 #include "page/PageVariables.h"
 #endif
 
@@ -259,54 +260,118 @@ std::string baseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int runPage(PlcSimConsole& console, const PageOptions& options)
-{
 #ifdef PLCSIM_READS_PAGES
+// When the page or its behaviours file was last changed, to see either change.
+std::string stamp(const std::vector<std::string>& files)
+{
+    std::string text;
+    for (const std::string& file : files) {
+        struct stat st {};
+        text += ::stat(file.c_str(), &st) == 0
+                    ? std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ";"
+                    : "none;";
+    }
+    return text;
+}
+
+// The page's simulation with PAGE.sim applied, or nothing with the exit status: 1 when the page
+// or PAGE.sim is refused, 0 when the page uses no channel.
+std::unique_ptr<Simulation> prepare(PageReader& reader, const PageOptions& options, PlcSimConsole& console,
+                                    std::vector<std::string> kept, int& status)
+{
+    status = 1;
     PageVariables page;
     std::string error;
-    if (!PageVariables::load(options.page, page, error)) {
+    if (!reader.read(options.page, page, error)) {
         std::fprintf(stderr, "plcsim: %s: %s\n", options.page.c_str(), error.c_str());
-        return 1;
+        return nullptr;
     }
     for (const std::string& note : page.notes)
         std::fprintf(stderr, "plcsim: %s: %s\n", options.page.c_str(), note.c_str());
-    Simulation simulation(page.channels, page.variables, options.lenient,
-                          [&console](const std::string& line) { console.print(line); });
+    auto simulation = std::make_unique<Simulation>(page.channels, page.variables, options.lenient,
+                                                   [&console](const std::string& line) { console.print(line); },
+                                                   std::move(kept));
     const std::string simFile = simFileOf(options.page);
     struct stat st {};
     if (::stat(simFile.c_str(), &st) == 0) {
         std::ifstream in(simFile, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
-        if (!in) {
+        if (!in || !S_ISREG(st.st_mode)) {
             std::fprintf(stderr, "plcsim: %s: cannot be read\n", simFile.c_str());
-            return 1;
+            return nullptr;
         }
         const std::vector<std::string> errors = SimFile::read(
-            text.str(), simFile, [&](const std::string& name, std::string& why) { return simulation.find(name, why); });
+            text.str(), simFile, [&](const std::string& name, std::string& why) { return simulation->find(name, why); });
         for (const std::string& e : errors)
             std::fprintf(stderr, "plcsim: %s\n", e.c_str());
         if (!errors.empty())
-            return 1;
+            return nullptr;
     }
-    if (options.print) {
-        std::cout << SimFile::write(simulation.variables(), baseName(options.page)) << std::flush;
-        return std::cout ? 0 : 1;
+    if (page.channels.empty() && page.notes.empty() && !options.print) {
+        std::fprintf(stderr, "plcsim: %s: its objects use no channel: nothing to serve until the page changes\n",
+                     options.page.c_str());
+        status = 0;
+        return nullptr;
     }
-    if (page.channels.empty() && page.notes.empty()) {
-        std::fprintf(stderr, "plcsim: %s: its objects use no channel: nothing to serve\n", options.page.c_str());
-        return 0;
-    }
+    return simulation;
+}
+
+// Starts a prepared simulation; false when it serves nothing.
+bool start(Simulation& simulation, const PageOptions& options, PlcSimConsole& console)
+{
     for (const std::string& message : simulation.start(options.serving))
         std::fprintf(stderr, "plcsim: %s: %s\n", options.page.c_str(), message.c_str());
     if (simulation.listening() == 0) {
         std::fprintf(stderr, "plcsim: %s: no channel could be served\n", options.page.c_str());
-        return 1;
+        return false;
     }
     console.print("plcsim: serving " + std::to_string(simulation.variables().size()) + " variables of " +
                   baseName(options.page) + "; commands: get, set, list, writes, drop, quit");
-    console.serve([&simulation](const std::string& line) { return simulation.command(line); });
-    simulation.stop();
+    return true;
+}
+#endif
+
+// Serves the page, and serves it again whenever it or PAGE.sim changes (a save in the studio).
+int runPage(PlcSimConsole& console, const PageOptions& options)
+{
+#ifdef PLCSIM_READS_PAGES
+    PageReader reader;
+    const std::vector<std::string> watched = {options.page, simFileOf(options.page)};
+    std::string seen = stamp(watched);
+    int status = 1;
+    std::unique_ptr<Simulation> simulation = prepare(reader, options, console, {}, status);
+    if (options.print) {
+        if (!simulation)
+            return status;
+        std::cout << SimFile::write(simulation->variables(), baseName(options.page)) << std::flush;
+        return std::cout ? 0 : 1;
+    }
+    if (!simulation && status != 0)
+        return status;
+    if (simulation && !start(*simulation, options, console))
+        return 1;
+    const auto command = [&simulation](const std::string& line) {
+        return simulation ? simulation->command(line) : std::vector<std::string>{"ERROR nothing is served"};
+    };
+    while (!console.serve(command, [&] { return stamp(watched) != seen; })) {
+        seen = stamp(watched);
+        console.print("plcsim: " + baseName(options.page) + " changed: reading it again");
+        std::unique_ptr<Simulation> next =
+            prepare(reader, options, console, simulation ? simulation->keptWrites() : std::vector<std::string>{}, status);
+        if (!next && status != 0) {
+            if (simulation)
+                console.print("plcsim: the page as it was is still served");
+            continue;
+        }
+        if (simulation)
+            simulation->stop();
+        simulation = std::move(next);
+        if (simulation)
+            start(*simulation, options, console);
+    }
+    if (simulation)
+        simulation->stop();
     return 0;
 #else
     (void)console;

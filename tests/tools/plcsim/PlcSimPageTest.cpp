@@ -19,6 +19,7 @@
 #include "studio/objects/button/TButtonObject.h"
 #include "studio/objects/checkbox/TCheckBoxObject.h"
 #include "studio/objects/input/TInputField.h"
+#include "studio/objects/led/TLedObject.h"
 #include "studio/objects/numeric/TNumericVariable.h"
 #include "studio/objects/radio/TRadioButtonObject.h"
 #include "studio/objects/slider/TSliderObject.h"
@@ -282,6 +283,12 @@ protected:
         }
         return save(page, "numerics.vtn");
     }
+    // As an editor saves: the whole text under another name, then renamed into place.
+    void writeWhole(const char* name, const std::string& text)
+    {
+        std::ofstream(path(name) + ".new") << text;
+        ASSERT_EQ(std::rename((path(name) + ".new").c_str(), path(name).c_str()), 0);
+    }
     static int freePort()
     {
         const int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -326,10 +333,50 @@ TEST_F(PlcSimPage, TheExamplePagesRunLive)
         ASSERT_TRUE(page);
         checkLive(*page, file);
     }
-    // A page whose objects use no channel has nothing to serve, and says so.
-    Served texts(std::string(HMIKORVO_SOURCE_DIR) + "/examples/texts.vtn");
-    EXPECT_EQ(texts.process->exitStatus(5000), 0);
-    EXPECT_NE(texts.process->err().find("nothing to serve"), std::string::npos) << texts.process->err();
+}
+
+// The studio saves the page while plcsim serves it: the saved page is served from then on.
+TEST_F(PlcSimPage, ASavedChangeIsServedAtOnce)
+{
+    TPanelPage page(&owner);
+    const std::string file = save(page, "growing.vtn");
+    LineProcess p({PLCSIM, "--page", file, "--free-ports"});
+    EXPECT_FALSE(p.waitForLine([](const std::string&) { return false; }, 300).size());
+    EXPECT_NE(p.err().find("its objects use no channel: nothing to serve until the page changes"), std::string::npos)
+        << p.err();
+    EXPECT_EQ(p.ask("get 0:Device1.Q0"), "ERROR nothing is served");
+
+    TCommParams& c = page.commParams(0);
+    c.connectionType = PLC_LINK_TCPIP;
+    c.ipAddress = "127.0.0.1";
+    c.portNumber = 1;
+    c.protocol = PLC_PROTOCOL_MODBUS_TCP_CLASS1;
+    c.deviceId = 1;
+    c.specifiedMask = TCommParams::specConnectionType | TCommParams::specIpAddress | TCommParams::specPortNumber |
+                      TCommParams::specProtocol | TCommParams::specDeviceId;
+    auto* led = new TLedObject(&page, 10, 10);
+    TLedObject::Fields f = led->fields();
+    f.area = PLC_AREA_OUTPUT;
+    f.bits[TLedObject::Green] = 0;
+    led->setFields(f);
+    save(page, "growing.vtn");
+    EXPECT_NE(p.waitForLine([](const std::string& l) { return l.rfind("plcsim: serving 1 variables", 0) == 0; }), "")
+        << p.out() << p.err();
+    EXPECT_NE(p.ask("get 0:Device1.Q0").rfind("VALUE ", 0), std::string::npos);
+
+    // A behaviours file that appears is taken too; a faulty one leaves the page served as it was.
+    const auto servings = [&] {
+        const std::vector<std::string> lines = p.outLines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& l) { return l.rfind("plcsim: serving", 0) == 0; });
+    };
+    writeWhole("growing.sim", "[0:Device1.Q0]\nbehaviour = constant\nvalue = 1\n");
+    EXPECT_TRUE(PlcServerChannel::waitUntil([&] { return servings() == 2; }, 5000));
+    EXPECT_EQ(p.ask("get 0:Device1.Q0"), "VALUE 1");
+    writeWhole("growing.sim", "[0:Device1.Q0]\nbehaviour = constant\nvalue = 2\n");
+    EXPECT_NE(p.waitForLine([](const std::string& l) { return l == "plcsim: the page as it was is still served"; }), "");
+    EXPECT_EQ(p.ask("get 0:Device1.Q0"), "VALUE 1");
+    EXPECT_NE(p.err().find("growing.sim:1: value must lie within 0 to 1 for 0:Device1.Q0"), std::string::npos) << p.err();
 }
 
 TEST_F(PlcSimPage, TheDerivedBehavioursFileRoundTripsAndChangesWhatIsServed)

@@ -3,12 +3,8 @@
 #include "page/PagePollRecorder.h"
 #include "plcvar/interface/IDatabaseServer.h"
 #include "simulation/Simulation.h"
-#include "studio/designer/TRuntimeFolder.h"
-#include "studio/designer/TStudioKinds.h"
 #include "studio/document/TCommParams.h"
-#include "studio/document/TPanelFile.h"
 #include "studio/document/TPanelPage.h"
-#include "studio/document/TScriptedInteraction.h"
 #include "studio/document/TWindowMessage.h"
 #include "studio/objects/TPhysScaling.h"
 #include "studio/objects/bar/TBarIndicator.h"
@@ -22,16 +18,14 @@
 #include "studio/objects/radio/TRadioButtonObject.h"
 #include "studio/objects/slider/TSliderObject.h"
 
-#include <QApplication>
-#include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
-#include <sys/stat.h>
 
 namespace {
 
@@ -411,38 +405,4 @@ PageVariables PageVariables::derive(const TPanelPage& page)
     }
     collector.fit();
     return out;
-}
-
-bool PageVariables::load(const std::string& fileName, PageVariables& result, std::string& error)
-{
-    // Pages are widgets, but nothing is shown: no display is needed, and none is used.
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    TRuntimeFolder::ensure();
-    static int argc = 1;
-    static char name[] = "plcsim";
-    static char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-    static const bool registered = (TStudioKinds::registerAll(), true);
-    (void)registered;
-    TScriptedInteraction messages;
-    QWidget owner;
-    TPanelFile file;
-    std::unique_ptr<TPanelPage> page(file.load(fileName, &owner));
-    // The studio saves the page while plcsim runs: keep no handle on it.
-    file.close();
-    if (!page) {
-        for (const TScriptedInteraction::Call& call : messages.messages())
-            error += (error.empty() ? "" : " ") + call.text.simplified().toStdString();
-        struct stat st {};
-        if (::stat(fileName.c_str(), &st) != 0)
-            error += " (no such file)";
-        else if (!S_ISREG(st.st_mode))
-            error += " (not a regular file)";
-        return false;
-    }
-    result = derive(*page);
-    // Whatever the page posted to itself while loading is delivered before it goes.
-    QApplication::sendPostedEvents();
-    page.reset();
-    return true;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // What plcsim must serve for a page: the channels its objects use, and every PLC variable an
 // object reads or writes there, with a behaviour chosen from the objects that use it. The page
-// is read through the studio's own page reader, and each object registers its variables as it
-// does in a test run.
+// comes from the studio's own page reader (PageReader), and each object registers its
+// variables as it does in a test run.
 #include "simulation/SimChannel.h"
 #include "simulation/SimVariable.h"
 
@@ -17,7 +17,5 @@ public:
     std::vector<SimVariable> variables; // unique per PLC and name
     std::vector<std::string> notes;     // channels and variables that cannot be served, and why
 
-    // Needs a QApplication. False with the reader's message when the page is refused.
-    static bool load(const std::string& fileName, PageVariables& result, std::string& error);
     static PageVariables derive(const TPanelPage& page);
 };

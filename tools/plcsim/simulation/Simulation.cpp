@@ -85,8 +85,9 @@ std::vector<std::string> Simulation::assignPlcs(std::vector<SimChannel>& channel
 }
 
 Simulation::Simulation(std::vector<SimChannel> channels, std::vector<SimVariable> variables, bool lenient,
-                       Print print)
-    : channels_(std::move(channels)), variables_(std::move(variables)), memory(lenient), print(std::move(print))
+                       Print print, std::vector<std::string> kept)
+    : channels_(std::move(channels)), variables_(std::move(variables)), kept(std::move(kept)), memory(lenient),
+      print(std::move(print))
 {
     for (std::size_t i = 0; i < variables_.size(); ++i)
         stepOrder.push_back(i);
@@ -362,8 +363,8 @@ void Simulation::written(PlcMemory::Access& access, const PlcMemory::Write& w)
             lines.push_back(writeLine(w.at, channel, rawName(w.key, cell), std::to_string(access.get(w.key, cell))));
     }
     for (std::string& line : lines) {
-        if (kept.size() == keptWrites)
-            kept.erase(kept.begin(), kept.begin() + keptWrites / 10);
+        if (kept.size() >= maxKeptWrites)
+            kept.erase(kept.begin(), kept.begin() + maxKeptWrites / 10);
         kept.push_back(line);
         unprinted.push_back(std::move(line));
     }
@@ -397,6 +398,12 @@ std::string Simulation::set(SimVariable& v, const std::string& value)
     heldUntil[i] = Clock::now() + std::chrono::milliseconds(long(b.period * 1000));
     lastShown[i] = v.show(access);
     return "OK";
+}
+
+std::vector<std::string> Simulation::keptWrites()
+{
+    PlcMemory::Access access = memory.access();
+    return kept;
 }
 
 std::vector<std::string> Simulation::command(const std::string& line)

@@ -28,15 +28,17 @@ public:
         bool freePorts = false;  // every PLC on a free port of its address
     };
     static constexpr int stepMs = 50;
-    static constexpr std::size_t keptWrites = 100000;
+    static constexpr std::size_t maxKeptWrites = 100000;
 
     // Gives each channel its PLC (the same for channels that name the same host and port and
     // speak the same family of protocol); a channel that clashes with an earlier one gets -1
     // and a message.
     static std::vector<std::string> assignPlcs(std::vector<SimChannel>& channels);
 
-    // Variables must carry the PLCs assignPlcs gave, and be unique per PLC and name.
-    Simulation(std::vector<SimChannel> channels, std::vector<SimVariable> variables, bool lenient, Print print);
+    // Variables must carry the PLCs assignPlcs gave, and be unique per PLC and name. kept: the
+    // writes an earlier simulation of the page kept.
+    Simulation(std::vector<SimChannel> channels, std::vector<SimVariable> variables, bool lenient, Print print,
+               std::vector<std::string> kept = {});
     ~Simulation();
     Simulation(const Simulation&) = delete;
     Simulation& operator=(const Simulation&) = delete;
@@ -52,6 +54,7 @@ public:
     // PLCs that listen now.
     int listening() const;
 
+    std::vector<std::string> keptWrites();
     // One command line; the answer's lines (the last one OK, VALUE ... or ERROR ...).
     std::vector<std::string> command(const std::string& line);
     // One step of the behaviours and the writes; the step thread calls it every 50 ms.
