@@ -23,9 +23,11 @@ std::unique_ptr<LineProcess> plcsim(std::vector<std::string> arguments, bool clo
     return std::make_unique<LineProcess>(arguments, std::vector<std::string>{}, closeInput);
 }
 
+// The port, once plcsim has also said what it serves (so that a command's answer comes next).
 int listeningPort(LineProcess& p)
 {
     const std::string line = p.waitForLine([](const std::string& l) { return l.rfind("LISTENING ", 0) == 0; });
+    p.waitForLine([](const std::string& l) { return l.rfind("plcsim: ", 0) == 0; });
     return line.empty() ? 0 : std::atoi(line.c_str() + 10);
 }
 

@@ -341,9 +341,9 @@ TEST_F(PlcSimPage, ASavedChangeIsServedAtOnce)
     TPanelPage page(&owner);
     const std::string file = save(page, "growing.vtn");
     LineProcess p({PLCSIM, "--page", file, "--free-ports"});
-    EXPECT_FALSE(p.waitForLine([](const std::string&) { return false; }, 300).size());
-    EXPECT_NE(p.err().find("its objects use no channel: nothing to serve until the page changes"), std::string::npos)
-        << p.err();
+    EXPECT_TRUE(PlcServerChannel::waitUntil([&] {
+        return p.err().find("its objects use no channel: nothing to serve until the page changes") != std::string::npos;
+    })) << p.err();
     EXPECT_EQ(p.ask("get 0:Device1.Q0"), "ERROR nothing is served");
 
     TCommParams& c = page.commParams(0);

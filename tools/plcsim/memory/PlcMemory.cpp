@@ -27,21 +27,12 @@ std::uint32_t PlcMemory::cellMask(SpaceKind kind)
     }
 }
 
-std::vector<std::uint32_t>& PlcMemory::Access::cells(const SpaceKey& key)
-{
-    std::vector<std::uint32_t>& cells = memory.spaces[key].cells;
-    if (cells.empty())
-        cells.resize(std::size_t(sizeOf(key.kind)));
-    return cells;
-}
-
 void PlcMemory::Access::serve(const SpaceKey& key, int first, int last)
 {
     first = std::max(first, 0);
     last = std::min(last, sizeOf(key.kind) - 1);
     if (last < first)
         return;
-    cells(key);
     Space& space = memory.spaces[key];
     if (space.last < space.first) {
         space.first = first;
@@ -73,16 +64,25 @@ bool PlcMemory::Access::covers(const SpaceKey& key, int first, int count) const
 
 std::uint32_t PlcMemory::Access::get(const SpaceKey& key, int index)
 {
-    if (index < 0 || index >= sizeOf(key.kind))
+    const auto found = memory.spaces.find(key);
+    if (index < 0 || index >= sizeOf(key.kind) || found == memory.spaces.end())
         return 0;
-    return cells(key)[std::size_t(index)];
+    const std::size_t chunk = std::size_t(index / chunkCells);
+    const auto& chunks = found->second.chunks;
+    return chunk < chunks.size() && chunks[chunk] ? chunks[chunk][std::size_t(index % chunkCells)] : 0;
 }
 
 void PlcMemory::Access::set(const SpaceKey& key, int index, std::uint32_t value)
 {
     if (index < 0 || index >= sizeOf(key.kind))
         return;
-    cells(key)[std::size_t(index)] = value & cellMask(key.kind);
+    auto& chunks = memory.spaces[key].chunks;
+    const std::size_t chunk = std::size_t(index / chunkCells);
+    if (chunks.size() <= chunk)
+        chunks.resize(chunk + 1);
+    if (!chunks[chunk])
+        chunks[chunk] = std::make_unique<std::uint32_t[]>(chunkCells);
+    chunks[chunk][std::size_t(index % chunkCells)] = value & cellMask(key.kind);
 }
 
 void PlcMemory::Access::written(const SpaceKey& key, int first, int count)

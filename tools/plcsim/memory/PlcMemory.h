@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -64,7 +65,6 @@ public:
         void written(const SpaceKey& key, int first, int count);
 
     private:
-        std::vector<std::uint32_t>& cells(const SpaceKey& key);
         PlcMemory& memory;
         std::lock_guard<std::mutex> guard;
     };
@@ -75,8 +75,11 @@ public:
     void setWriteObserver(WriteObserver observer) { writeObserver = std::move(observer); }
 
 private:
+    // Cells are kept in chunks made at the first write into them, so that a master reading
+    // every unit or datablock (with lenient serving) costs no memory.
+    static constexpr int chunkCells = 1024;
     struct Space {
-        std::vector<std::uint32_t> cells;
+        std::vector<std::unique_ptr<std::uint32_t[]>> chunks;
         int first = 0;
         int last = -1;  // the served span; empty while last < first
     };

@@ -55,9 +55,13 @@ std::size_t rtuFrameLength(const std::uint8_t* data, std::size_t size)
         return size >= std::size_t(length) && crcFits(data, std::size_t(length)) ? std::size_t(length) : 0;
     if (length == 0)
         return 0;
-    for (std::size_t n = 4; n <= size && n <= 256; ++n)
-        if (crcFits(data, n))
-            return n;
+    // The check sum of the first k bytes, grown byte by byte, against the two bytes after them.
+    std::uint16_t sum = 0xFFFF;
+    for (std::size_t k = 0; k + 2 <= size && k + 2 <= 256; ++k) {
+        if (k >= 2 && sum == (data[k] | data[k + 1] << 8))
+            return k + 2;
+        sum = ModbusServer::crcStep(sum, data[k]);
+    }
     return 0;
 }
 
@@ -96,15 +100,20 @@ ModbusServer::Bytes ModbusServer::receive(const std::uint8_t* data, std::size_t 
     return out;
 }
 
+std::uint16_t ModbusServer::crcStep(std::uint16_t crc, std::uint8_t byte)
+{
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit)
+        crc = (crc & 1) ? std::uint16_t((crc >> 1) ^ 0xA001) : std::uint16_t(crc >> 1);
+    return crc;
+}
+
 std::uint16_t ModbusServer::crc(const std::uint8_t* data, std::size_t size)
 {
-    std::uint16_t crc = 0xFFFF;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? std::uint16_t((crc >> 1) ^ 0xA001) : std::uint16_t(crc >> 1);
-    }
-    return crc;
+    std::uint16_t sum = 0xFFFF;
+    for (std::size_t i = 0; i < size; ++i)
+        sum = crcStep(sum, data[i]);
+    return sum;
 }
 
 void ModbusServer::takeFrames(Bytes& in, Bytes& out, bool& brokenStream)

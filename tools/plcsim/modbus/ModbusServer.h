@@ -38,8 +38,9 @@ public:
 
     // The answer PDU to a request PDU addressed to a unit; empty when the unit is not served.
     Bytes answerPdu(int unit, const std::uint8_t* pdu, std::size_t size);
-    // The RTU check sum (CRC-16/MODBUS) of the bytes.
+    // The RTU check sum (CRC-16/MODBUS) of the bytes, and one byte's step of it.
     static std::uint16_t crc(const std::uint8_t* data, std::size_t size);
+    static std::uint16_t crcStep(std::uint16_t crc, std::uint8_t byte);
     // Takes every complete frame from the front of pending and appends the answers to out; sets
     // broken when the stream cannot be a Modbus stream any more.
     void takeFrames(Bytes& pending, Bytes& out, bool& broken);
