@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -50,6 +51,7 @@ bool PlcSimTcpServer::start(const std::string& host, int port)
     socklen_t length = sizeof address;
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     boundPort = ntohs(address.sin_port);
+    wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     stopRequest.store(false);
     worker = std::thread([this] { run(); });
     return true;
@@ -58,11 +60,18 @@ bool PlcSimTcpServer::start(const std::string& host, int port)
 void PlcSimTcpServer::stop()
 {
     stopRequest.store(true);
+    if (wake >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wake, &one, sizeof one);
+    }
     if (worker.joinable())
         worker.join();
     if (listener >= 0)
         ::close(listener);
     listener = -1;
+    if (wake >= 0)
+        ::close(wake);
+    wake = -1;
 }
 
 void PlcSimTcpServer::run()
@@ -77,7 +86,7 @@ void PlcSimTcpServer::run()
         if (dropRequest.exchange(false))
             closeAll();
         open.store(int(clients.size()));
-        std::vector<pollfd> waits{{listener, POLLIN, 0}};
+        std::vector<pollfd> waits{{listener, POLLIN, 0}, {wake, POLLIN, 0}};
         auto wake = Clock::now() + std::chrono::milliseconds(20);
         for (const Connection& c : clients) {
             short events = POLLIN;
@@ -92,10 +101,10 @@ void PlcSimTcpServer::run()
         const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now());
         if (::poll(waits.data(), waits.size(), int(std::max<long long>(timeout.count(), 0)) + 1) < 0)
             continue;
-        // Index i of the clients is entry i + 1 of the waits.
+        // Index i of the clients is entry i + 2 of the waits.
         std::vector<bool> keep(clients.size(), true);
         for (std::size_t i = 0; i < clients.size(); ++i) {
-            const short revents = waits[i + 1].revents;
+            const short revents = waits[i + 2].revents;
             if ((revents & (POLLIN | POLLHUP | POLLERR)) && !receive(clients[i]))
                 keep[i] = false;
             else if (keep[i] && !send(clients[i]))

@@ -52,6 +52,7 @@ private:
 
     PlcSimProtocol& protocol;
     int listener = -1;
+    int wake = -1;  // an eventfd: a stop or drop ends the serving thread's wait at once
     int boundPort = 0;
     std::string error;
     std::atomic<bool> stopRequest{false};

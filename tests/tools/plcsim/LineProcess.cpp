@@ -154,6 +154,11 @@ int LineProcess::exitStatus(int ms)
         int raw = 0;
         if (waitpid(child, &raw, WNOHANG) == child) {
             status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            // Everything it wrote is collected before its status is told.
+            if (outReader.joinable())
+                outReader.join();
+            if (errReader.joinable())
+                errReader.join();
             return status;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

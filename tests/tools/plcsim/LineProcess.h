@@ -29,7 +29,8 @@ public:
     // WRITE line (what plcsim prints on its own), or "" after ms.
     std::string ask(const std::string& line, int ms = 5000);
     void closeInput();
-    // The exit status (128 + signal when killed), or -1 when still running after ms.
+    // The exit status (128 + signal when killed), or -1 when still running after ms. Once it is
+    // told, out() and err() hold all the program wrote.
     int exitStatus(int ms);
 
 private:

@@ -376,7 +376,9 @@ TEST_F(PlcSimPage, ASavedChangeIsServedAtOnce)
     writeWhole("growing.sim", "[0:Device1.Q0]\nbehaviour = constant\nvalue = 2\n");
     EXPECT_NE(p.waitForLine([](const std::string& l) { return l == "plcsim: the page as it was is still served"; }), "");
     EXPECT_EQ(p.ask("get 0:Device1.Q0"), "VALUE 1");
-    EXPECT_NE(p.err().find("growing.sim:1: value must lie within 0 to 1 for 0:Device1.Q0"), std::string::npos) << p.err();
+    EXPECT_TRUE(PlcServerChannel::waitUntil([&] {
+        return p.err().find("growing.sim:1: value must lie within 0 to 1 for 0:Device1.Q0") != std::string::npos;
+    })) << p.err();
 }
 
 TEST_F(PlcSimPage, TheDerivedBehavioursFileRoundTripsAndChangesWhatIsServed)
@@ -450,13 +452,13 @@ TEST_F(PlcSimPage, ChannelsThatCannotBeServedAreNamedAndTheOthersServed)
     {
         Served served(file, {});
         EXPECT_EQ(served.ports, (std::map<int, int>{{0, open}})) << served.process->out();
-        const std::string err = served.process->err();
         for (const std::string& named : std::vector<std::string>{
                  "channel 1: not served: it names a Bluetooth link, and plcsim serves TCP only",
                  "channel 2 (Modbus/TCP class 1 on 127.0.0.1:" + std::to_string(busy) + "): not served: cannot listen on",
                  "channel 3 (Modbus/TCP class 1 on 192.0.2.7:" + std::to_string(remote - 1000) +
                      "): not served: 192.0.2.7 is not this computer; --bind ADDRESS serves it"})
-            EXPECT_NE(err.find(named), std::string::npos) << named << "\n" << err;
+            EXPECT_TRUE(PlcServerChannel::waitUntil([&] { return served.process->err().find(named) != std::string::npos; }))
+                << named << "\n" << served.process->err();
         EXPECT_EQ(served.process->ask("get 0:Device1.R3"), "VALUE 0");
     }
     close(listener);
