@@ -85,7 +85,6 @@ void PlcSimTcpServer::run()
     while (!stopRequest.load()) {
         if (dropRequest.exchange(false))
             closeAll();
-        open.store(int(clients.size()));
         std::vector<pollfd> waits{{listener, POLLIN, 0}, {wake, POLLIN, 0}};
         auto wake = Clock::now() + std::chrono::milliseconds(20);
         for (const Connection& c : clients) {
@@ -119,7 +118,6 @@ void PlcSimTcpServer::run()
             accept(clients);
     }
     closeAll();
-    open.store(0);
 }
 
 void PlcSimTcpServer::accept(std::vector<Connection>& clients)

@@ -29,8 +29,6 @@ public:
     void dropConnection() { dropRequest.store(true); }
     // Connections accepted since the start.
     int connectionCount() const { return connections.load(); }
-    // Connections open now.
-    int openConnections() const { return open.load(); }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -58,6 +56,5 @@ private:
     std::atomic<bool> stopRequest{false};
     std::atomic<bool> dropRequest{false};
     std::atomic<int> connections{0};
-    std::atomic<int> open{0};
     std::thread worker;
 };

@@ -32,7 +32,6 @@ public:
 
     // One master, for tests that feed bytes directly.
     Bytes receive(const std::uint8_t* data, std::size_t size) override;
-    void connectionStarted() override { pending.clear(); }
     std::unique_ptr<PlcSimProtocol> newSession() override;
     bool closeRequested() const override { return broken; }
 

@@ -148,12 +148,6 @@ std::unique_ptr<PlcSimProtocol> S7Server::newSession()
     return std::make_unique<S7Session>(*this);
 }
 
-void S7Server::connectionStarted()
-{
-    connection = {};
-    pending.clear();
-}
-
 Bytes S7Server::receive(const std::uint8_t* data, std::size_t size)
 {
     pending.insert(pending.end(), data, data + size);

@@ -40,7 +40,6 @@ public:
     S7Server(PlcMemory& memory, Options options);
 
     Bytes receive(const std::uint8_t* data, std::size_t size) override;
-    void connectionStarted() override;
     std::unique_ptr<PlcSimProtocol> newSession() override;
     bool closeRequested() const override { return connection.close; }
 
