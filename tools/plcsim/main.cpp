@@ -244,6 +244,7 @@ struct PageOptions {
     Simulation::Serving serving;
 };
 
+#ifdef PLCSIM_READS_PAGES
 // PAGE.sim beside PAGE.vtn (or beside a page of another extension).
 std::string simFileOf(const std::string& page)
 {
@@ -260,7 +261,6 @@ std::string baseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-#ifdef PLCSIM_READS_PAGES
 // When the page or its behaviours file was last changed, to see either change.
 std::string stamp(const std::vector<std::string>& files)
 {
