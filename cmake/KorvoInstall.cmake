@@ -39,7 +39,7 @@ install(FILES "${icons}/hmikorvo-studio.svg"
 install(FILES "${icons}/application-x-hmikorvo-page.svg"
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/mimetypes)
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/examples/" DESTINATION ${KORVO_INSTALL_DOCDIR}/examples
-  FILES_MATCHING PATTERN "*.vtn" PATTERN "*.png" PATTERN "*.wmf" PATTERN "*.txt")
+  FILES_MATCHING PATTERN "*.vtn" PATTERN "*.png" PATTERN "*.wmf" PATTERN "*.txt" PATTERN "*.sim")
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright" DESTINATION ${KORVO_INSTALL_DOCDIR})
 set(changelog "${PROJECT_BINARY_DIR}/debian/changelog.gz")
 add_custom_command(OUTPUT "${changelog}"

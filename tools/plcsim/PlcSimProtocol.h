@@ -2,6 +2,7 @@
 // One simulated PLC protocol: turns the bytes a master sent into the bytes to answer.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class PlcSimProtocol {
@@ -16,4 +17,10 @@ public:
     virtual std::size_t answerPieceSize() const { return 0; }
     // A new master connected: forget any half-received frame.
     virtual void connectionStarted() {}
+    // A protocol that serves several masters at once gives each connection a session of its
+    // own (its half-received frame, its connection state). Without one (nullptr) this object
+    // serves one master at a time, and a master that connects takes over from the previous.
+    virtual std::unique_ptr<PlcSimProtocol> newSession() { return nullptr; }
+    // True once the connection must be closed, as a PLC drops a master that broke the protocol.
+    virtual bool closeRequested() const { return false; }
 };

@@ -1,147 +1,177 @@
-// The plcsim command line: help and version, usage errors, serving with standard input closed
-// until a signal, and the Modbus commands.
-#include <fcntl.h>
-#include <poll.h>
+// The plcsim command line: help, version and manual page, usage errors, the commands of its
+// two single-PLC modes with the ranges they name, and how it ends.
+#include "LineProcess.h"
+#include "Loopback.h"
+
+#include <gtest/gtest.h>
+
 #include <signal.h>
-#include <sys/wait.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include <gtest/gtest.h>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
-struct Child {
-    pid_t pid = -1;
-    int in = -1;   // its standard input, -1 when closed
-    int out = -1;  // its standard output
-    int err = -1;  // its standard error
-};
-
-// Starts plcsim with the arguments; closeInput gives it a closed standard input.
-Child start(const std::vector<std::string>& arguments, bool closeInput)
+std::unique_ptr<LineProcess> plcsim(std::vector<std::string> arguments, bool closeInput = false)
 {
-    int in[2], out[2], err[2];
-    EXPECT_EQ(pipe(in), 0);
-    EXPECT_EQ(pipe(out), 0);
-    EXPECT_EQ(pipe(err), 0);
-    Child c;
-    c.pid = fork();
-    if (c.pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
-            close(fd);
-        std::vector<char*> argv{const_cast<char*>(PLCSIM)};
-        for (const std::string& a : arguments)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(PLCSIM, argv.data());
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    c.in = in[1];
-    if (closeInput) {
-        close(c.in);
-        c.in = -1;
-    }
-    c.out = out[0];
-    c.err = err[0];
-    return c;
+    arguments.insert(arguments.begin(), PLCSIM);
+    return std::make_unique<LineProcess>(arguments, std::vector<std::string>{}, closeInput);
 }
 
-// Reads what arrives within the time or until the text contains `until`.
-std::string readFor(int fd, int milliseconds, const std::string& until = {})
+// The port, once plcsim has also said what it serves (so that a command's answer comes next).
+int listeningPort(LineProcess& p)
 {
-    std::string text;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (!until.empty() && text.find(until) != std::string::npos)
-            break;
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 20) <= 0)
-            continue;
-        char buffer[512];
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        text.append(buffer, std::size_t(got));
-    }
-    return text;
+    const std::string line = p.waitForLine([](const std::string& l) { return l.rfind("LISTENING ", 0) == 0; });
+    p.waitForLine([](const std::string& l) { return l.rfind("plcsim: ", 0) == 0; });
+    return line.empty() ? 0 : std::atoi(line.c_str() + 10);
 }
 
-// The exit code, or -1 when it is still running after the time.
-int exitCode(pid_t pid, int milliseconds)
+// A master that connected and sent the start of a request, and then nothing.
+int halfAMaster(int port)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    do {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < end);
-    return -1;
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopback(port);
+    EXPECT_EQ(connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const char start[] = {0x00, 0x01, 0x00};
+    EXPECT_EQ(send(s, start, sizeof start, 0), ssize_t(sizeof start));
+    return s;
 }
 
-TEST(PlcSimCli, HelpAndVersionExitZero)
+TEST(PlcSimCli, HelpAndVersion)
 {
-    Child help = start({"--help"}, true);
-    const std::string text = readFor(help.out, 3000);
-    EXPECT_EQ(exitCode(help.pid, 3000), 0);
-    EXPECT_NE(text.find("usage: plcsim comli"), std::string::npos) << text;
-    EXPECT_NE(text.find("plcsim modbus"), std::string::npos);
-    EXPECT_NE(text.find("get reg N"), std::string::npos);
-    Child version = start({"--version"}, true);
-    EXPECT_EQ(readFor(version.out, 3000).rfind("plcsim ", 0), 0u);
-    EXPECT_EQ(exitCode(version.pid, 3000), 0);
+    auto help = plcsim({"--help"}, true);
+    EXPECT_EQ(help->exitStatus(5000), 0);
+    for (const char* text : {"Usage: plcsim --page PAGE.vtn", "or:  plcsim modbus", "or:  plcsim comli",
+                             "set NAME VALUE", "get reg N", "fault checksum|stamp|silence COUNT"})
+        EXPECT_NE(help->out().find(text), std::string::npos) << text;
+    auto version = plcsim({"--version"}, true);
+    EXPECT_EQ(version->exitStatus(5000), 0);
+    EXPECT_EQ(version->out(), "plcsim (HMI Korvo) " KORVO_VERSION "\n");
+}
+
+// help2man makes the manual page from --help: every usage line and every command of the lists
+// must come out as an entry of its own, not run into the text before it.
+TEST(PlcSimCli, TheManualPageKeepsUsageLinesAndCommandsApart)
+{
+    const std::string help2man = KORVO_HELP2MAN;
+    if (help2man.empty() || help2man.find("NOTFOUND") != std::string::npos)
+        GTEST_SKIP() << "help2man is not installed";
+    char name[] = "/tmp/plcsim-man-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    ASSERT_EQ(std::system((help2man + " --no-info --name simulator --output " + name + " " PLCSIM).c_str()), 0);
+    std::ifstream in(name);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    unlink(name);
+    const auto follows = [&](const std::string& entry, const std::string& before) {
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            if (lines[i].rfind(entry, 0) == 0 && lines[i - 1] == before)
+                return true;
+        return false;
+    };
+    for (const char* usage : {"\\fI\\,modbus", "\\fI\\,comli", "\\fI\\,--page"})
+        EXPECT_TRUE(follows(usage, ".B plcsim")) << usage;
+    for (const char* command : {"get NAME", "set NAME VALUE", "writes", "reg N VALUE", "animate on|off", "io N VALUE",
+                                "fault checksum|stamp|silence COUNT", "quit"})
+        EXPECT_TRUE(follows(command, ".TP")) << command;
 }
 
 TEST(PlcSimCli, UsageErrorsExitTwoWithOneLine)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {}, {"profibus"}, {"modbus", "--port"}, {"modbus", "--port", "70000"}, {"modbus", "--slave", "1"},
-        {"comli", "--slave", "0"}, {"comli", "--colour", "red"}};
+        {},
+        {"profibus"},
+        {"modbus", "--port"},
+        {"modbus", "--port", "70000"},
+        {"modbus", "--slave", "1"},
+        {"comli", "--slave", "0"},
+        {"comli", "--colour", "red"},
+        {"--page"},
+        {"--print"},
+        {"--page", "p.vtn", "--bind", "somewhere"},
+        {"--page", "p.vtn", "--port-offset", "70000"},
+        {"--page", "p.vtn", "--port-offset", "1,5"},
+        {"--page", "p.vtn", "--colour"},
+    };
     for (const auto& arguments : cases) {
-        Child c = start(arguments, true);
-        const std::string text = readFor(c.err, 3000);
-        EXPECT_EQ(exitCode(c.pid, 3000), 2) << (arguments.empty() ? "" : arguments[0]);
-        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        auto p = plcsim(arguments, true);
+        EXPECT_EQ(p->exitStatus(5000), 2) << (arguments.empty() ? "" : arguments.back());
+        const std::string err = p->err();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.rfind("plcsim: ", 0), 0u) << err;
     }
 }
 
 TEST(PlcSimCli, ServesWithInputClosedUntilSignalled)
 {
-    Child c = start({"modbus"}, true);
-    const std::string text = readFor(c.out, 5000, "\nplcsim:");
-    EXPECT_EQ(text.rfind("LISTENING ", 0), 0u) << text;
-    EXPECT_NE(text.find("Modbus/TCP slave on 127.0.0.1:"), std::string::npos) << text;
-    EXPECT_EQ(exitCode(c.pid, 700), -1);
-    kill(c.pid, SIGTERM);
-    EXPECT_EQ(exitCode(c.pid, 3000), 0);
+    auto p = plcsim({"modbus"}, true);
+    EXPECT_NE(listeningPort(*p), 0) << p->err();
+    EXPECT_NE(p->waitForLine([](const std::string& l) { return l.find("Modbus/TCP slave on 127.0.0.1:") != std::string::npos; }),
+              "");
+    EXPECT_EQ(p->exitStatus(500), -1);
+    kill(p->pid(), SIGTERM);
+    EXPECT_EQ(p->exitStatus(3000), 0);
 }
 
-TEST(PlcSimCli, ModbusCommandsAnswerOneLineEach)
+TEST(PlcSimCli, CommandsAnswerOneLineAndNameTheRangeTheyRefuse)
 {
-    Child c = start({"modbus", "--port", "0"}, false);
-    readFor(c.out, 5000, "\nplcsim:");
-    const std::pair<const char*, const char*> dialogue[] = {
-        {"reg 5 77\n", "OK\n"},          {"get reg 5\n", "VALUE 77\n"}, {"coil 9 1\n", "OK\n"},
-        {"get coil 9\n", "VALUE 1\n"},   {"animate off\n", "OK\n"},     {"reg 10000 1\n", "ERROR"},
+    const std::vector<std::pair<const char*, const char*>> modbus = {
+        {"reg 5 77", "OK"},
+        {"get reg 5", "VALUE 77"},
+        {"coil 9 1", "OK"},
+        {"get coil 9", "VALUE 1"},
+        {"animate off", "OK"},
+        {"reg 99999 1", "ERROR the register must be 0 to 9999, not 99999"},
+        {"reg 5 70000", "ERROR the value must be 0 to 65535, not 70000"},
+        {"reg 5", "ERROR the value must be 0 to 65535, none given"},
+        {"coil 1 2", "ERROR the state must be 0 to 1, not 2"},
+        {"get reg 1234567890123456789012345678901234567890", "ERROR the register must be 0 to 9999, not 1234567890123456789012345678901234567890"},
+        {"jump", "ERROR cannot understand: jump (reg, coil, get reg, get coil, animate, silence, drop, quit)"},
     };
-    for (const auto& [command, answer] : dialogue) {
-        ASSERT_GT(write(c.in, command, std::char_traits<char>::length(command)), 0);
-        EXPECT_EQ(readFor(c.out, 3000, "\n").rfind(answer, 0), 0u) << command;
+    const std::vector<std::pair<const char*, const char*>> comli = {
+        {"reg 3071 65535", "OK"},
+        {"get reg 3071", "VALUE 65535"},
+        {"io 2048 1", "ERROR the I/O byte must be 0 to 2047, not 2048"},
+        {"get reg -1", "ERROR the register must be 0 to 3071, not -1"},
+        {"delay 60001", "ERROR the delay in ms must be 0 to 60000, not 60001"},
+        {"fault checksum x", "ERROR the count must be -1 to 1000000, not x"},
+        {"fault noise 1", "ERROR unknown fault noise: checksum, stamp or silence"},
+    };
+    for (const auto& [mode, dialogue] : {std::make_pair("modbus", modbus), std::make_pair("comli", comli)}) {
+        auto p = plcsim({mode});
+        ASSERT_NE(listeningPort(*p), 0) << p->err();
+        for (const auto& [command, answer] : dialogue)
+            EXPECT_EQ(p->ask(command), answer) << mode << ": " << command;
+        p->ask("quit", 0);
+        EXPECT_EQ(p->exitStatus(3000), 0);
     }
-    ASSERT_GT(write(c.in, "quit\n", 5), 0);
-    EXPECT_EQ(exitCode(c.pid, 3000), 0);
+}
+
+// A master in the middle of a request must not hold plcsim up.
+TEST(PlcSimCli, EndsAtOnceOnSigtermWithAMasterConnected)
+{
+    for (const char* mode : {"modbus", "comli"}) {
+        auto p = plcsim({mode}, true);
+        const int port = listeningPort(*p);
+        ASSERT_NE(port, 0) << p->err();
+        const int master = halfAMaster(port);
+        usleep(100000);
+        const auto sent = std::chrono::steady_clock::now();
+        kill(p->pid(), SIGTERM);
+        EXPECT_EQ(p->exitStatus(1000), 0) << mode;
+        // The figure is measured by hand (tens of milliseconds); this bound keeps a loaded
+        // machine from failing the test while catching a wait for the master.
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1000)) << mode;
+        close(master);
+    }
 }
 
 }  // namespace

@@ -55,9 +55,40 @@ std::size_t requestLength(const std::string& header)
     }
 }
 
+// One master's connection to a slave that serves several at once.
+class ComliSession : public PlcSimProtocol {
+public:
+    explicit ComliSession(ComliSlave& slave) : slave(slave) {}
+    std::vector<std::uint8_t> receive(const std::uint8_t* data, std::size_t size) override
+    {
+        pending.append(reinterpret_cast<const char*>(data), size);
+        return slave.takeFrames(pending, repetitions);
+    }
+    int answerDelay() const override { return slave.answerDelay(); }
+
+private:
+    ComliSlave& slave;
+    std::string pending;
+    ComliSlave::Repetitions repetitions;
+};
+
 } // namespace
 
-ComliSlave::ComliSlave(int slaveAddress) : slaveAddress(slaveAddress) {}
+ComliSlave::ComliSlave(int slaveAddress)
+    : slaveAddress(slaveAddress), ownMemory(std::make_unique<PlcMemory>(true)), memory(*ownMemory), plc(0),
+      sessions(false)
+{
+}
+
+ComliSlave::ComliSlave(PlcMemory& memory, int plc, int slaveAddress)
+    : slaveAddress(slaveAddress), memory(memory), plc(plc), sessions(true)
+{
+}
+
+std::unique_ptr<PlcSimProtocol> ComliSlave::newSession()
+{
+    return sessions ? std::make_unique<ComliSession>(*this) : nullptr;
+}
 
 void ComliSlave::connectionStarted()
 {
@@ -67,33 +98,47 @@ void ComliSlave::connectionStarted()
 
 std::vector<std::uint8_t> ComliSlave::receive(const std::uint8_t* data, std::size_t size)
 {
-    std::lock_guard<std::mutex> guard(lock);
-    std::vector<std::uint8_t> out;
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = static_cast<char>(data[i]);
-        // Data bytes are binary: STX starts a frame only between frames.
-        if (pending.empty() && c != STX)
-            continue;
-        pending.push_back(c);
-        if (pending.size() < 11)
-            continue;
-        const std::size_t length = requestLength(pending);
-        if (length == 0) {
-            pending.clear();
-            continue;
-        }
-        if (pending.size() < length)
-            continue;
-        const std::string frame = pending;
-        pending.clear();
-        const std::vector<std::uint8_t> reply = answer(frame);
-        out.insert(out.end(), reply.begin(), reply.end());
+    std::string frames;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        pending.append(reinterpret_cast<const char*>(data), size);
+        frames.swap(pending);
     }
+    std::vector<std::uint8_t> out = takeFrames(frames, lastAnswer);
+    std::lock_guard<std::mutex> guard(lock);
+    pending = frames + pending;
     return out;
 }
 
-std::vector<std::uint8_t> ComliSlave::answer(const std::string& frame)
+std::vector<std::uint8_t> ComliSlave::takeFrames(std::string& in, Repetitions& repetitions)
 {
+    std::vector<std::uint8_t> out;
+    std::string frame;
+    for (const char c : in) {
+        // Data bytes are binary: STX starts a frame only between frames.
+        if (frame.empty() && c != STX)
+            continue;
+        frame.push_back(c);
+        if (frame.size() < 11)
+            continue;
+        const std::size_t length = requestLength(frame);
+        if (length == 0) {
+            frame.clear();
+            continue;
+        }
+        if (frame.size() < length)
+            continue;
+        const std::vector<std::uint8_t> reply = answer(frame, repetitions);
+        out.insert(out.end(), reply.begin(), reply.end());
+        frame.clear();
+    }
+    in = frame;
+    return out;
+}
+
+std::vector<std::uint8_t> ComliSlave::answer(const std::string& frame, Repetitions& repetitions)
+{
+    std::lock_guard<std::mutex> guard(lock);
     const std::size_t end = frame.size() - 1;
     if (frame[end - 1] != ETX || frame[end] != checksum(frame, end))
         return {};
@@ -106,9 +151,9 @@ std::vector<std::uint8_t> ComliSlave::answer(const std::string& frame)
         return {};
 
     const char stamp = frame[3];
-    auto previous = lastAnswer.find(address);
+    auto previous = repetitions.find(address);
     std::vector<std::uint8_t> reply;
-    if (stamp != '0' && previous != lastAnswer.end() && previous->second.first == stamp) {
+    if (stamp != '0' && previous != repetitions.end() && previous->second.first == stamp) {
         reply = previous->second.second;
     } else {
         const int comliAddress = hexValue(frame, 5, 4);
@@ -117,7 +162,7 @@ std::vector<std::uint8_t> ComliSlave::answer(const std::string& frame)
             reply = dataAnswer(frame, comliAddress, size);
         else
             reply = acknowledge(frame, transfer(frame, comliAddress, size));
-        lastAnswer[address] = {stamp, reply};
+        repetitions[address] = {stamp, reply};
     }
     // Faults spoil this copy only, so a repetition can get a good answer.
     if (takeFault(Fault::WrongStamp)) {
@@ -134,18 +179,19 @@ std::vector<std::uint8_t> ComliSlave::dataAnswer(const std::string& frame, int c
 {
     std::string out = frame.substr(0, 11);
     out[4] = '0';
+    PlcMemory::Access access = memory.access();
     if (comliAddress < 0x4000) {
         const int first = comliAddress / 8;
         if (comliAddress % 8 != 0 || first + size > IO_BYTES)
             return acknowledge(frame, false);
         for (int i = 0; i < size; ++i)
-            out.push_back(static_cast<char>(io[static_cast<std::size_t>(first + i)]));
+            out.push_back(static_cast<char>(access.get(ioSpace(), first + i)));
     } else {
         const int first = comliAddress / 16 - 1024;
         if (comliAddress % 16 != 0 || size % 2 != 0 || first + size / 2 > REGISTERS)
             return acknowledge(frame, false);
         for (int i = 0; i < size / 2; ++i) {
-            const std::uint16_t wire = reversed(registers[static_cast<std::size_t>(first + i)]);
+            const std::uint16_t wire = reversed(static_cast<std::uint16_t>(access.get(registerSpace(), first + i)));
             out.push_back(static_cast<char>(wire & 0xFF));
             out.push_back(static_cast<char>(wire >> 8));
         }
@@ -155,12 +201,14 @@ std::vector<std::uint8_t> ComliSlave::dataAnswer(const std::string& frame, int c
 
 bool ComliSlave::transfer(const std::string& frame, int comliAddress, int size)
 {
+    PlcMemory::Access access = memory.access();
     if (frame[4] == '3') {
         if (comliAddress >= IO_BYTES * 8 || (frame[11] != '0' && frame[11] != '1'))
             return false;
         const auto mask = static_cast<std::uint8_t>(1u << (comliAddress & 7));
-        std::uint8_t& byte = io[static_cast<std::size_t>(comliAddress >> 3)];
-        byte = frame[11] == '1' ? (byte | mask) : (byte & ~mask);
+        const std::uint32_t byte = access.get(ioSpace(), comliAddress >> 3);
+        access.set(ioSpace(), comliAddress >> 3, frame[11] == '1' ? (byte | mask) : (byte & ~mask));
+        access.written(ioSpace(), comliAddress >> 3, 1);
         return true;
     }
     const auto* data = reinterpret_cast<const std::uint8_t*>(frame.data()) + 11;
@@ -169,15 +217,16 @@ bool ComliSlave::transfer(const std::string& frame, int comliAddress, int size)
         if (comliAddress % 8 != 0 || first + size > IO_BYTES)
             return false;
         for (int i = 0; i < size; ++i)
-            io[static_cast<std::size_t>(first + i)] = data[i];
+            access.set(ioSpace(), first + i, data[i]);
+        access.written(ioSpace(), first, size);
         return true;
     }
     const int first = comliAddress / 16 - 1024;
     if (comliAddress % 16 != 0 || size % 2 != 0 || first + size / 2 > REGISTERS)
         return false;
     for (int i = 0; i < size / 2; ++i)
-        registers[static_cast<std::size_t>(first + i)] =
-            reversed(static_cast<std::uint16_t>(data[2 * i] | data[2 * i + 1] << 8));
+        access.set(registerSpace(), first + i, reversed(static_cast<std::uint16_t>(data[2 * i] | data[2 * i + 1] << 8)));
+    access.written(registerSpace(), first, size / 2);
     return true;
 }
 
@@ -214,26 +263,22 @@ void ComliSlave::setFault(Fault fault, int count)
 
 void ComliSlave::setRegister(int index, std::uint16_t value)
 {
-    std::lock_guard<std::mutex> guard(lock);
-    registers.at(static_cast<std::size_t>(index)) = value;
+    memory.access().set(registerSpace(), index, value);
 }
 
 std::uint16_t ComliSlave::registerValue(int index) const
 {
-    std::lock_guard<std::mutex> guard(lock);
-    return registers.at(static_cast<std::size_t>(index));
+    return static_cast<std::uint16_t>(memory.access().get(registerSpace(), index));
 }
 
 void ComliSlave::setIOByte(int index, std::uint8_t value)
 {
-    std::lock_guard<std::mutex> guard(lock);
-    io.at(static_cast<std::size_t>(index)) = value;
+    memory.access().set(ioSpace(), index, value);
 }
 
 std::uint8_t ComliSlave::ioByte(int index) const
 {
-    std::lock_guard<std::mutex> guard(lock);
-    return io.at(static_cast<std::size_t>(index));
+    return static_cast<std::uint8_t>(memory.access().get(ioSpace(), index));
 }
 
 bool ComliSlave::ioBit(int bitAddress) const

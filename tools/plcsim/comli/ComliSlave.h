@@ -2,9 +2,11 @@
 // A COMLI slave: I/O bits and registers, answering request-data, transfer-data and
 // transfer-bit messages, with switches that make it misbehave for tests.
 #include "../PlcSimProtocol.h"
+#include "memory/PlcMemory.h"
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -20,11 +22,20 @@ public:
     static constexpr int REGISTERS = 3072;
 
     // slaveAddress 1 to 247 answers that address only; 0 answers every address 1 to 247.
+    // This slave keeps its own memory and serves one master at a time.
     explicit ComliSlave(int slaveAddress = 0);
+    // A slave of the simulated PLC plc in a shared memory, serving several masters at once.
+    ComliSlave(PlcMemory& memory, int plc, int slaveAddress);
 
     std::vector<std::uint8_t> receive(const std::uint8_t* data, std::size_t size) override;
     int answerDelay() const override { return delay.load(); }
     void connectionStarted() override;
+    std::unique_ptr<PlcSimProtocol> newSession() override;
+    // Per slave address: the last stamp and answer of one master, so that a repetition is
+    // answered again without carrying out a transfer twice.
+    using Repetitions = std::map<int, std::pair<char, std::vector<std::uint8_t>>>;
+    // Answers every complete request at the front of pending (a master's bytes so far).
+    std::vector<std::uint8_t> takeFrames(std::string& pending, Repetitions& repetitions);
 
     // count < 0: every answer from now on; 0: off; n: the next n answers.
     void setFault(Fault fault, int count);
@@ -43,23 +54,26 @@ public:
     std::vector<std::chrono::steady_clock::time_point> requestTimes() const;
 
 private:
-    std::vector<std::uint8_t> answer(const std::string& frame);
+    std::vector<std::uint8_t> answer(const std::string& frame, Repetitions& repetitions);
     std::vector<std::uint8_t> dataAnswer(const std::string& frame, int comliAddress, int size);
     std::vector<std::uint8_t> acknowledge(const std::string& frame, bool accepted);
     bool transfer(const std::string& frame, int comliAddress, int size);
     bool takeFault(Fault fault);
     std::vector<std::uint8_t> finish(std::string frame);
 
+    PlcMemory::SpaceKey ioSpace() const { return {plc, PlcMemory::SpaceKind::ComliIO, 0}; }
+    PlcMemory::SpaceKey registerSpace() const { return {plc, PlcMemory::SpaceKind::ComliRegisters, 0}; }
+
     const int slaveAddress;
+    std::unique_ptr<PlcMemory> ownMemory;
+    PlcMemory& memory;
+    const int plc;
+    const bool sessions;
     mutable std::mutex lock;
-    std::array<std::uint8_t, IO_BYTES> io{};
-    std::array<std::uint16_t, REGISTERS> registers{};
     std::string pending;
     std::vector<std::string> received;
     std::vector<std::chrono::steady_clock::time_point> receivedAt;
-    // Per slave address: the last stamp and answer, so that a repetition is answered again
-    // without carrying out a transfer twice.
-    std::map<int, std::pair<char, std::vector<std::uint8_t>>> lastAnswer;
+    Repetitions lastAnswer;  // of the one master this slave serves without sessions
     std::array<int, 3> faultCounts{};
     std::atomic<int> delay{0};
 };

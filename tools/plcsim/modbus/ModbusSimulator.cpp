@@ -30,6 +30,9 @@ bool ModbusSimulator::start(const std::string& host, int port)
         error = std::string("cannot set up Modbus: ") + modbus_strerror(errno);
         return false;
     }
+    // A master that stops in the middle of a request is given up after 50 ms, so the serving
+    // thread never waits long inside a receive (a stop waits for it).
+    modbus_set_byte_timeout(context, 0, 50000);
     listener = modbus_tcp_listen(context, 8);
     if (listener < 0) {
         error = "cannot listen on " + host + ":" + std::to_string(port) + ": " + modbus_strerror(errno);
