@@ -3,8 +3,9 @@
 // It turns menu, toolbar and keyboard commands into operations on the page, owns the page's
 // file, the grid and device settings and the value text cache.
 //
-// Commands whose operations live elsewhere (editing, channels, test run) are wired to their
-// numbers and do nothing until a handler is installed with setCommandHandler.
+// Every command is one entry of the command table (text, shortcuts, icon, handler, enabled
+// rule); the menus, the toolbar, the page's right-button menu and the keys are built from it.
+#include "studio/designer/TCommandTable.h"
 #include "studio/designer/TDesignerCommand.h"
 #include "studio/document/TDeviceSettings.h"
 #include "studio/document/TGridSettings.h"
@@ -14,7 +15,6 @@
 #include <QMainWindow>
 
 #include <functional>
-#include <map>
 #include <string>
 
 class QAction;
@@ -39,6 +39,7 @@ public:
     TPageEditor* editor() const { return editor_; }
     TToolbar* toolbar() const { return toolbar_; }
     QAction* action(int command) const;
+    TCommandTable& commands() { return *commands_; }
     const std::string& settingsPath() const { return settingsPath_; }
     TGridSettings& gridSettings() { return grid_; }
     TDeviceSettings& deviceSettings() { return device_; }
@@ -46,14 +47,17 @@ public:
     // The cache of the designer window that shows the widget, nullptr outside one.
     static TValueTextCache* valueTextsOf(const QWidget* widget);
 
+    // Stops a test run first unless the command is Test run or About, then runs the command
+    // when its rule allows it.
     void runCommand(int command);
+    // Replaces what a command does.
     void setCommandHandler(int command, std::function<void()> handler);
     // The editing operations tell the window what the menu state depends on.
     void setClipboardQuery(std::function<bool()> hasObjects);
     void setArrowHandler(std::function<void(int dx, int dy)> handler);
     void setEscapeHandler(std::function<void()> handler);
 
-    // Greying and checks of every menu item, as each menu opening evaluates them.
+    // Greying and checks of every command, as each menu opening and each key press evaluate them.
     void updateMenuState();
     bool isCommandEnabled(int command) const;
 
@@ -71,11 +75,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void installCommands();
+    void installEditingCommands();
     void buildMenu();
     void buildToolbar();
-    void buildShortcuts();
-    void installEditingCommands();
-    QAction* addCommand(QMenu* menu, const QString& text, int command);
+    void buildKeys();
     void attachPage(TPanelPage* page);
     void destroyPage();
     void layoutClient();
@@ -97,8 +101,7 @@ private:
     TGridSettings grid_;
     TDeviceSettings device_;
     TValueTextCache valueTexts_;
-    std::map<int, QAction*> actions_;
-    std::map<int, std::function<void()>> handlers_;
+    TCommandTable* commands_ = nullptr;
     std::function<bool()> clipboardHasObjects_;
     std::function<void(int, int)> arrowHandler_;
     std::function<void()> escapeHandler_;

@@ -20,7 +20,6 @@
 #include "studio/objects/text/TTextObject.h"
 
 #include <QApplication>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
@@ -390,7 +389,7 @@ bool TPageEditor::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (widget == page_ && mouse->button() == Qt::RightButton && isEditable() && mode_ == Idle) {
-        showContextMenu(mouse->globalPosition().toPoint());
+        emit contextMenuRequested(mouse->globalPosition().toPoint());
         return true;
     }
     return false;
@@ -920,40 +919,6 @@ void TPageEditor::gridDialog()
     page_->update();
     modified();
     updateHandles();
-}
-
-// --- context menu
-
-QMenu* TPageEditor::buildContextMenu(QWidget* parent)
-{
-    auto* menu = new QMenu(parent);
-    const bool hasSelection = !selection_.empty();
-    const struct {
-        const char* text;
-        int command;
-        bool enabled;
-    } items[] = {
-        {"Undo", editUndo, page_->undoAvailable()},
-        {"Cut", editCut, hasSelection},
-        {"Copy", editCopy, hasSelection},
-        {"Paste", editPaste, !TObjectClipboard::instance().empty()},
-        {"Delete", editDelete, hasSelection},
-        {"Properties", formatProperties, hasSelection},
-    };
-    for (const auto& item : items) {
-        QAction* action = menu->addAction(QString::fromLatin1(item.text));
-        action->setEnabled(item.enabled);
-        const int command = item.command;
-        connect(action, &QAction::triggered, this, [this, command] { emit this->command(command); });
-    }
-    return menu;
-}
-
-void TPageEditor::showContextMenu(QPoint globalPoint)
-{
-    QMenu* menu = buildContextMenu(page_);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(globalPoint);
 }
 
 void TPageEditor::setMode(Mode mode)

@@ -23,7 +23,6 @@
 #include <utility>
 #include <vector>
 
-class QMenu;
 class QPainter;
 class QRubberBand;
 class TGridSettings;
@@ -98,16 +97,14 @@ public:
     void positionDialog();
     void gridDialog();
 
-    // The menu of the right button on the empty page; its items emit command().
-    QMenu* buildContextMenu(QWidget* parent);
-    void showContextMenu(QPoint globalPoint);
 
     // Places the handles or paints the markers of the current selection.
     void updateHandles();
     bool isEditable() const;
 
 signals:
-    void command(int command);
+    // The right button went down on the empty page (global point); the window shows its menu.
+    void contextMenuRequested(QPoint globalPoint);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,6 +1,7 @@
 #pragma once
 // The designer's toolbar: a row of 31-pixel-high buttons and gaps. Each button sends its
 // command number and shows its hint in a balloon while the mouse is over it.
+#include <QIcon>
 #include <QWidget>
 
 #include <functional>
@@ -19,6 +20,7 @@ public:
         int command;   // 0 for a gap
         int gapWidth;  // gaps only
         QString hint;
+        QIcon icon;
     };
 
     explicit TToolbar(QWidget* parent = nullptr);
@@ -53,7 +55,6 @@ private:
     void tick();
     // After the event being delivered has had its effect.
     void scheduleRefresh();
-    static void drawGlyph(QPainter& painter, int command, const QRect& r);
 
     std::vector<Item> items_;
     std::vector<QRect> rects_;

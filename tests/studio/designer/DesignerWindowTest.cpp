@@ -103,23 +103,43 @@ TEST_F(DesignerWindow, ObjectsFindTheWindowsValueTextCache)
     EXPECT_EQ(TDesignerWindow::valueTextsOf(&loose), nullptr);
 }
 
-TEST_F(DesignerWindow, MenuItemsCarryTheirCommands)
+// Menu items carry their command and show the keys that reach it.
+TEST_F(DesignerWindow, MenuItemsCarryTheirCommandsAndKeys)
 {
     TDesignerWindow w({}, settings());
-    const std::pair<int, const char*> items[] = {
-        {fileNew, "&New"},          {fileSaveAs, "Save &as..."},   {fileExit, "&Exit\tAlt+F4"},
-        {editUndo, "&Undo\tCtrl+Z"}, {editDelete, "&Delete\tDel"},  {editDuplicate, "&Duplicate\tCtrl+D"},
-        {backgroundImage, "Back&ground image"}, {insertDate, "Date"}, {centerVertical, "Center vertical"},
-        {formatTextBackground, "Te&xt background..."}, {1532, "Channel 7..."}, {530, "Channel 5..."},
-        {deviceSettingsDialog, "&Device settings..."}, {testRun, "&Test run"}, {helpMail, "Mail to support"},
+    const struct {
+        int command;
+        const char* text;
+        const char* keys;
+    } items[] = {
+        {fileNew, "&New", "Ctrl+N"},          {fileSaveAs, "Save &as...", ""},      {fileExit, "&Exit", "Alt+F4"},
+        {editUndo, "&Undo", "Ctrl+Z"},        {editDelete, "&Delete", "Del"},       {editDuplicate, "&Duplicate", "Ctrl+D"},
+        {selectAll, "&Select all", "Ctrl+A"}, {fileSave, "&Save", "Ctrl+S"},
+        {backgroundImage, "Back&ground image", ""}, {insertDate, "&Date", ""}, {insertFrame, "Fr&ame", ""},
+        {centerVertical, "Center vertical", ""}, {formatTextBackground, "Te&xt background...", ""},
+        {1532, "Channel 7...", ""}, {530, "Channel 5...", ""}, {deviceSettingsDialog, "&Device settings...", ""},
+        {testRun, "&Test run", ""}, {helpMail, "Mail to support", ""},
     };
-    for (const auto& [command, text] : items) {
-        QAction* a = w.action(command);
-        ASSERT_TRUE(a) << command;
-        EXPECT_EQ(a->text().toStdString(), text);
-        EXPECT_EQ(a->data().toInt(), command);
+    for (const auto& item : items) {
+        QAction* a = w.action(item.command);
+        ASSERT_TRUE(a) << item.command;
+        EXPECT_EQ(a->text().toStdString(), item.text);
+        EXPECT_EQ(a->shortcut().toString().toStdString(), item.keys) << item.text;
+        EXPECT_EQ(a->data().toInt(), item.command);
     }
     EXPECT_EQ(w.menuBar()->objectName(), "designerMenu");
+    // Each Insert item has a mnemonic of its own.
+    QMenu* insert = w.menuBar()->actions()[3]->menu();
+    ASSERT_TRUE(insert);
+    QStringList letters;
+    for (const QAction* a : insert->actions())
+        if (!a->isSeparator()) {
+            const int at = a->text().indexOf(QLatin1Char('&'));
+            ASSERT_GE(at, 0) << a->text().toStdString();
+            letters << a->text().mid(at + 1, 1).toLower();
+        }
+    EXPECT_EQ(letters.size(), 16);
+    EXPECT_EQ(letters.removeDuplicates(), 0) << letters.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(DesignerWindow, MenuStateFollowsSelectionProtectionAndMode)
@@ -439,6 +459,14 @@ TEST_F(DesignerWindow, AcceleratorsArrowsAndEscape)
     int escapes = 0;
     w.setArrowHandler([&](int dx, int dy) { moves.emplace_back(dx, dy); });
     w.setEscapeHandler([&] { ++escapes; });
+    // Keys reach only commands that can be done: nothing is selected, copied or undoable yet.
+    QTest::keyClick(&w, Qt::Key_Delete);
+    QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(commands.empty());
+    auto* text = new TTextObject(w.page(), 0, 0);
+    text->sendMessage(TWindowMessage::Select);
+    w.setClipboardQuery([] { return true; });
+    w.page()->setUndoAvailable(true);
     QTest::keyClick(&w, Qt::Key_Delete);
     for (Qt::Key key : {Qt::Key_Z, Qt::Key_X, Qt::Key_C, Qt::Key_V, Qt::Key_D})
         QTest::keyClick(&w, key, Qt::ControlModifier);

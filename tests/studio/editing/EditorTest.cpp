@@ -8,8 +8,6 @@
 #include "studio/objects/TInsertRegistry.h"
 #include "studio/objects/led/TLedObject.h"
 
-#include <QAction>
-#include <QMenu>
 #include <QRubberBand>
 #include <QTemporaryDir>
 #include <QTest>
@@ -512,32 +510,6 @@ TEST_F(Editor, ProtectedPageIsNotEdited)
     editor->pageButtonDown(0, QPoint(100, 100));
     EXPECT_EQ(page->objects().size(), 1u);
     EXPECT_FALSE(page->isModified());
-}
-
-TEST_F(Editor, ContextMenuOffersWhatCanBeDone)
-{
-    TObjectClipboard::instance().clear();
-    const auto enabled = [&] {
-        std::unique_ptr<QMenu> menu(editor->buildContextMenu(nullptr));
-        std::vector<std::pair<std::string, bool>> out;
-        for (QAction* action : menu->actions())
-            out.emplace_back(action->text().toStdString(), action->isEnabled());
-        return out;
-    };
-    using Items = std::vector<std::pair<std::string, bool>>;
-    EXPECT_EQ(enabled(), (Items{{"Undo", false}, {"Cut", false}, {"Copy", false}, {"Paste", false},
-                                {"Delete", false}, {"Properties", false}}));
-    editor->select(text(10, 10));
-    editor->copy();
-    editor->duplicate();
-    EXPECT_EQ(enabled(), (Items{{"Undo", true}, {"Cut", true}, {"Copy", true}, {"Paste", true},
-                                {"Delete", true}, {"Properties", true}}));
-    std::vector<int> sent;
-    QObject::connect(editor, &TPageEditor::command, [&](int command) { sent.push_back(command); });
-    std::unique_ptr<QMenu> menu(editor->buildContextMenu(nullptr));
-    for (QAction* action : menu->actions())
-        action->trigger();
-    EXPECT_EQ(sent, (std::vector<int>{editUndo, editCut, editCopy, editPaste, editDelete, formatProperties}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // file dialogs. Also run under Xvfb by test_editing_under_xvfb.
 #include "studio/designer/TDesignerCommand.h"
 #include "studio/designer/TDesignerWindow.h"
+#include "studio/designer/TObjectClipboard.h"
 #include "studio/designer/TPageEditor.h"
 #include "studio/designer/TSizeHandle.h"
 #include "studio/designer/TStudioKinds.h"
@@ -213,18 +214,37 @@ TEST_F(WindowEditing, ADialogEditAsksTheSaveQuestion)
     EXPECT_EQ(w.page()->objects().size(), 1u);
 }
 
+// The right button's menu offers what can be done now, by the same rules as the Edit menu.
 TEST_F(WindowEditing, RightButtonOnTheEmptyPageOpensTheContextMenu)
 {
     TDesignerWindow w({}, settings());
     show(w);
-    QTest::mouseClick(w.page(), Qt::RightButton, {}, QPoint(100, 100));
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_TRUE(menu);
-    QStringList texts;
-    for (QAction* action : menu->actions())
-        texts << action->text();
-    EXPECT_EQ(texts, (QStringList{"Undo", "Cut", "Copy", "Paste", "Delete", "Properties"}));
-    menu->close();
+    TObjectClipboard::instance().clear();
+    using Items = std::vector<std::pair<std::string, bool>>;
+    const auto offered = [&](const char* chosen = nullptr) {
+        QTest::mouseClick(w.page(), Qt::RightButton, {}, QPoint(300, 300));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        Items out;
+        if (!menu)
+            return out;
+        for (QAction* action : menu->actions()) {
+            out.emplace_back(action->text().toStdString(), action->isEnabled());
+            if (chosen && action->text() == QLatin1String(chosen))
+                action->trigger();
+        }
+        menu->close();
+        return out;
+    };
+    EXPECT_EQ(offered(), (Items{{"Undo", false}, {"Cut", false}, {"Copy", false}, {"Paste", false},
+                                {"Delete", false}, {"Properties", false}}));
+    w.editor()->select(new TLedObject(w.page(), 10, 10));
+    w.runCommand(editCopy);
+    w.runCommand(editDuplicate);
+    EXPECT_EQ(offered("Delete"), (Items{{"Undo", true}, {"Cut", true}, {"Copy", true}, {"Paste", true},
+                                        {"Delete", true}, {"Properties", true}}));
+    EXPECT_EQ(w.page()->objects().size(), 1u);
+    w.page()->protect("");
+    EXPECT_EQ(offered(), Items{}) << "a protected page offers no menu";
 }
 
 TEST_F(WindowEditing, ScrollBarsOnlyWithARangeThatFollowsTheWindow)
