@@ -12,6 +12,7 @@ constexpr int information = 511;
 constexpr int fileExit = 24340;
 
 constexpr int editUndo = 24325;
+constexpr int editRedo = 24326;
 constexpr int editCut = 24320;
 constexpr int editCopy = 24321;
 constexpr int editPaste = 24322;

@@ -175,14 +175,24 @@ void TDesignerWindow::installCommands()
     add(removeProtection, "Remove protection", {}, [this] { return page_ && page_->isProtected(); },
         [this] { page_->runRemoveProtectionDialog(); });
     add(information, "&Information", {}, hasPage, [this] {
-        TInformationDlg dlg(*page_, this);
-        dlg.exec();
+        const auto dialog = [this] {
+            TInformationDlg dlg(*page_, this);
+            dlg.exec();
+        };
+        // A protected page shows its information read-only.
+        if (page_->isProtected())
+            dialog();
+        else
+            editor_->editPage(QStringLiteral("Information"), dialog);
     });
     add(fileExit, "&Exit", {QKeySequence(Qt::ALT | Qt::Key_F4)}, {}, [this] { close(); });
 
     // Edit; the editing operations are installed by installEditingCommands.
     add(editUndo, "&Undo", {QKeySequence(Qt::CTRL | Qt::Key_Z)},
         [this] { return page_ && !page_->isProtected() && page_->undoAvailable(); }, {}, nullptr, "Undo");
+    add(editRedo, "&Redo", {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+        [this] { return editor_ && !page_->isProtected() && editor_->undoStack().canRedo(); },
+        [this] { editor_->redo(); });
     add(editCut, "&Cut", {QKeySequence(Qt::CTRL | Qt::Key_X)}, editable, {}, "Cut", "Cut");
     add(editCopy, "C&opy", {QKeySequence(Qt::CTRL | Qt::Key_C)}, editable, {}, "Copy", "Copy");
     add(editPaste, "&Paste", {QKeySequence(Qt::CTRL | Qt::Key_V)},
@@ -249,22 +259,29 @@ void TDesignerWindow::installCommands()
         return page_ && !page_->isProtected() && std::any_of(selected.begin(), selected.end(), isTextKind);
     }, {});
     add(formatLedType, "LED type", {}, unprotected, {});
-    add(formatBackground, "&Background...", {}, unprotected, [this] { page_->runBackgroundDialog(); });
-    add(formatPanelSize, "&Panel size...", {}, unprotected, [this] { page_->runPanelSizeDialog(); });
+    // The page's own dialogs: each confirmed change is one step.
+    const auto pageDialog = [this](const char* name, std::function<void()> dialog) {
+        return [this, name, dialog] { editor_->editPage(QString::fromLatin1(name), dialog); };
+    };
+    add(formatBackground, "&Background...", {}, unprotected,
+        pageDialog("Background", [this] { page_->runBackgroundDialog(); }));
+    add(formatPanelSize, "&Panel size...", {}, unprotected,
+        pageDialog("Panel size", [this] { page_->runPanelSizeDialog(); }));
     add(formatPosition, "P&osition", {}, [selection] { return !selection().empty(); }, {});
-    add(formatAddressFormat, "&Address format...", {}, unprotected, [this] {
+    add(formatAddressFormat, "&Address format...", {}, unprotected, pageDialog("Address format", [this] {
         TAddressFormatDlg dialog(page_);
         dialog.exec();
-    });
+    }));
     for (int channel = 0; channel < TPanelPage::channelCount; ++channel) {
         const QByteArray text = QStringLiteral("Channel %1...").arg(channel).toLatin1();
-        add(channelCommands[channel], text.constData(), {}, unprotected, [this, channel] {
-            TCommParamsDlg dlg(page_->commParams(channel), channel, this);
-            if (dlg.exec() == QDialog::Accepted)
-                page_->setModified();
-        });
+        add(channelCommands[channel], text.constData(), {}, unprotected,
+            pageDialog("Communication parameters", [this, channel] {
+                TCommParamsDlg dlg(page_->commParams(channel), channel, this);
+                if (dlg.exec() == QDialog::Accepted)
+                    page_->setModified();
+            }));
     }
-    add(panelProperties, "Pa&nel properties", {}, unprotected, [this] { page_->runPanelPropertiesDialog(); });
+    add(panelProperties, "Pa&nel properties", {}, unprotected, [this] { editor_->openProperties({}); });
 
     // Options
     add(optionsGrid, "&Grid...", {}, hasPage, {});
@@ -356,7 +373,7 @@ void TDesignerWindow::buildMenu()
     const Menu menus[] = {
         {"&File", {fileNew, fileOpen, fileSave, fileSaveAs, separator, protectPanel, removeProtection, separator,
                    information, separator, fileExit}},
-        {"&Edit", {editUndo, separator, editCut, editCopy, editPaste, editDuplicate, editDelete, separator,
+        {"&Edit", {editUndo, editRedo, separator, editCut, editCopy, editPaste, editDuplicate, editDelete, separator,
                    selectAll, invertSelection, separator, bringToFront, sendToBack, separator, lock, unlock}},
         {"&View", {variableDesignations, backgroundImage}},
         {"&Insert", {insertLed, insertText, insertTime, insertDate, insertNumericVariable, insertImage,
@@ -497,14 +514,7 @@ void TDesignerWindow::runCommand(int command)
 
 void TDesignerWindow::openProperties()
 {
-    const auto selected = page_->selectedObjects();
-    if (selected.empty()) {
-        page_->runPanelPropertiesDialog();
-        return;
-    }
-    for (TPanelObject* object : selected)
-        if (object->sendMessage(TWindowMessage::OpenProperties) == 1)
-            page_->setModified();
+    editor_->openProperties(page_->selectedObjects());
 }
 
 // --- file commands
@@ -534,6 +544,9 @@ void TDesignerWindow::destroyPage()
     // A page never goes away with its servers still running.
     if (page_)
         TTestRun::stop(*page_);
+    // The stack goes with the page and says so: nothing of this window listens any more.
+    if (editor_)
+        editor_->undoStack().disconnect(this);
     editor_ = nullptr;
     delete page_;
     page_ = nullptr;
@@ -550,6 +563,14 @@ void TDesignerWindow::attachPage(TPanelPage* page)
             grid_.drawGrid(painter, area.topLeft(), area.width(), area.height());
     });
     editor_ = new TPageEditor(page_, grid_, settingsPath_);
+    // The Edit menu names the step that Undo and Redo would take back or make again.
+    connect(&editor_->undoStack(), &QUndoStack::indexChanged, this, [this] {
+        const QUndoStack& stack = editor_->undoStack();
+        commands_->setText(editUndo, stack.canUndo() ? QStringLiteral("&Undo ") + stack.undoText() : QStringLiteral("&Undo"));
+        commands_->setText(editRedo, stack.canRedo() ? QStringLiteral("&Redo ") + stack.redoText() : QStringLiteral("&Redo"));
+        updateMenuState();
+    });
+    connect(page_, &TPanelPage::modifiedChanged, this, &TDesignerWindow::updateCaption);
     connect(editor_, &TPageEditor::contextMenuRequested, this, [this](QPoint globalPoint) {
         // Parented to the window, not the page: the menu is the window's, at every zoom.
         QMenu* menu = commands_->buildContextMenu(
@@ -640,7 +661,9 @@ void TDesignerWindow::updateCaption()
     QString base = unnamed;
     if (page_ && !page_->fileName().empty())
         base = QFileInfo(QString::fromLocal8Bit(page_->fileName().c_str())).completeBaseName();
-    setWindowTitle(programName + QStringLiteral(" - ") + base);
+    // "*" while the page has changes that are not saved.
+    const QString mark = page_ && page_->isModified() ? QStringLiteral("*") : QString();
+    setWindowTitle(programName + QStringLiteral(" - ") + base + mark);
 }
 
 // --- window

@@ -2,6 +2,9 @@
 
 #include "studio/designer/TDesignerCommand.h"
 #include "studio/designer/TObjectClipboard.h"
+#include "studio/designer/TObjectValuesCommand.h"
+#include "studio/designer/TObjectsCommand.h"
+#include "studio/designer/TStackingOrder.h"
 #include "studio/designer/TSizeHandle.h"
 #include "studio/designer/dialogs/TGridDlg.h"
 #include "studio/designer/dialogs/TLedTypeDlg.h"
@@ -27,6 +30,8 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 using namespace TDesignerCommand;
 
@@ -70,7 +75,55 @@ bool fontOf(TPanelObject* object, TLogFont& font)
     return true;
 }
 
+// One value of each object, as an undo step keeps it.
+template <class Value, Value (TPanelObject::*read)() const>
+std::vector<Value> valuesOf(const TPanelPage&, const std::vector<TPanelObject*>& objects)
+{
+    std::vector<Value> out;
+    for (const TPanelObject* object : objects)
+        out.push_back((object->*read)());
+    return out;
+}
+
+void setRects(TPanelPage&, const std::vector<std::pair<TPanelObject*, QRect>>& changes)
+{
+    for (const auto& [object, rect] : changes)
+        object->setPageRect(rect);
+}
+
+std::vector<std::size_t> ranksOf(const TPanelPage& page, const std::vector<TPanelObject*>& objects)
+{
+    const auto ranks = TStackingOrder::ranks(page);
+    std::vector<std::size_t> out;
+    for (const TPanelObject* object : objects)
+        out.push_back(ranks.at(object));
+    return out;
+}
+
+void setRanks(TPanelPage& page, const std::vector<std::pair<TPanelObject*, std::size_t>>& changes)
+{
+    TStackingOrder::place(page, changes);
+}
+
+void setLocks(TPanelPage&, const std::vector<std::pair<TPanelObject*, bool>>& changes)
+{
+    for (const auto& [object, locked] : changes)
+        object->sendMessage(locked ? TWindowMessage::Lock : TWindowMessage::Unlock);
+}
+
 }  // namespace
+
+class TPageEditor::Recording {
+public:
+    explicit Recording(TPageEditor& editor) : editor_(editor), was_(editor.recording_) { editor_.recording_ = true; }
+    ~Recording() { editor_.recording_ = was_; }
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+
+private:
+    TPageEditor& editor_;
+    bool was_;
+};
 
 TPageEditor::TPageEditor(TPanelPage* page, TGridSettings& grid, std::string settingsPath)
     : QObject(page), page_(page), grid_(grid), settingsPath_(std::move(settingsPath))
@@ -99,7 +152,45 @@ TPageEditor::TPageEditor(TPanelPage* page, TGridSettings& grid, std::string sett
     for (QScrollBar* bar : page->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
         connect(bar, &QScrollBar::valueChanged, this, &TPageEditor::updateHandles);
     page->setHandlesPainter([this](QPainter& painter, const QRect&) { paintMarkers(painter); });
+    watchUndoStack();
     qApp->installEventFilter(this);
+}
+
+void TPageEditor::watchUndoStack()
+{
+    undoStack_.setUndoLimit(undoLevels);
+    if (page_->isModified())
+        undoStack_.resetClean();
+    // The stack's own moves set the modified mark; the clean state is the saved page.
+    connect(&undoStack_, &QUndoStack::cleanChanged, this, [this](bool clean) {
+        if (recording_)
+            page_->setModified(!clean);
+    });
+    connect(&undoStack_, &QUndoStack::canUndoChanged, this,
+            [this](bool canUndo) { page_->setUndoAvailable(canUndo); });
+    // Saved (or loaded): the present step is the saved state.
+    connect(page_, &TPanelPage::modifiedChanged, this, [this](bool modified) {
+        if (!modified && !recording_)
+            undoStack_.setClean();
+    });
+    // A change made past the stack cannot be undone: the saved state is out of the stack's reach.
+    connect(page_, &TPanelPage::modificationMarked, this, [this] {
+        if (recording_) {
+            ++marksWhileRecording_;
+            return;
+        }
+        Recording recording(*this);
+        undoStack_.resetClean();
+    });
+    // Objects that came or went past the stack leave its steps out of step with the list.
+    connect(page_, &TPanelPage::objectListChanged, this, [this] {
+        if (recording_ || undoStack_.count() == 0)
+            return;
+        Recording recording(*this);
+        undoStack_.clear();
+        undoStack_.resetClean();
+        page_->setModified();
+    });
 }
 
 TPageEditor::~TPageEditor()
@@ -111,11 +202,6 @@ TPageEditor::~TPageEditor()
 bool TPageEditor::isEditable() const
 {
     return page_->mode() == TPanelPage::DesignerMode && !page_->isProtected();
-}
-
-void TPageEditor::modified()
-{
-    page_->setModified();
 }
 
 QPoint TPageEditor::snap(QPoint pagePoint) const
@@ -151,31 +237,32 @@ TPanelObject* TPageEditor::insertAt(QPoint pagePoint)
     page_->unsetCursor();
     if (!entry || !isEditable())
         return nullptr;
-    hideHandles();
-    takeUndoSnapshot();
-    const QPoint topLeft = snap(pagePoint);
-    TPanelObject* object = entry->make(page_, topLeft);
-    if (!object)
-        return nullptr;
-    if (entry->command == insertButton || entry->command == insertFrame) {
-        // These reach to the snapped point 100 right and 50 below, that point included; only
-        // the editor knows the grid.
-        object->setPageRect(QRect(topLeft, snap(topLeft + QPoint(100, 50))));
-    }
-    if (takesDefaultFont(object)) {
-        if (auto* text = qobject_cast<TTextObject*>(object)) {
-            TTextFields fields = text->fields();
-            fields.font = page_->defaultFont();
-            text->setFields(fields);
-        } else {
-            TLogFont font = page_->defaultFont();
-            object->sendMessage(TWindowMessage::SetFont, 0, reinterpret_cast<LPARAM>(&font));
+    TPanelObject* object = nullptr;
+    recordEdit(QStringLiteral("Insert"), {}, [&] {
+        hideHandles();
+        const QPoint topLeft = snap(pagePoint);
+        object = entry->make(page_, topLeft);
+        if (!object)
+            return;
+        if (entry->command == insertButton || entry->command == insertFrame) {
+            // These reach to the snapped point 100 right and 50 below, that point included; only
+            // the editor knows the grid.
+            object->setPageRect(QRect(topLeft, snap(topLeft + QPoint(100, 50))));
         }
-    }
-    // A new window is the topmost object already.
-    raiseEditorWindows();
-    select(object);
-    modified();
+        if (takesDefaultFont(object)) {
+            if (auto* text = qobject_cast<TTextObject*>(object)) {
+                TTextFields fields = text->fields();
+                fields.font = page_->defaultFont();
+                text->setFields(fields);
+            } else {
+                TLogFont font = page_->defaultFont();
+                object->sendMessage(TWindowMessage::SetFont, 0, reinterpret_cast<LPARAM>(&font));
+            }
+        }
+        // A new window is the topmost object already.
+        raiseEditorWindows();
+        select(object);
+    });
     return object;
 }
 
@@ -237,7 +324,6 @@ void TPageEditor::handlePressed(int handle)
     if (!isEditable() || mode_ != Idle || objects.size() != 1 || !objects.front()->canResizeByHandle())
         return;
     buttonDown_ = true;
-    takeUndoSnapshot();
     resizing_ = objects.front();
     setMode(Resizing);
     hideHandles();
@@ -334,16 +420,15 @@ void TPageEditor::endMove(QPoint pagePoint)
     hideBand();
     const QPoint p(std::max(pagePoint.x(), moveLimit_.x()), std::max(pagePoint.y(), moveLimit_.y()));
     const auto objects = selection_.objects();
-    if (p != dragStart_ && !objects.empty()) {
-        takeUndoSnapshot();
-        const QPoint offset = p - dragStart_;
-        if (objects.size() == 1)
-            moveObjectTo(objects.front(), snap(objects.front()->pageRect().topLeft() + offset));
-        else
-            for (TPanelObject* object : objects)
-                moveObjectTo(object, object->pageRect().topLeft() + offset);
-        modified();
-    }
+    if (p != dragStart_ && !objects.empty())
+        recordGeometry(QStringLiteral("Move"), objects, [&] {
+            const QPoint offset = p - dragStart_;
+            if (objects.size() == 1)
+                moveObjectTo(objects.front(), snap(objects.front()->pageRect().topLeft() + offset));
+            else
+                for (TPanelObject* object : objects)
+                    moveObjectTo(object, object->pageRect().topLeft() + offset);
+        });
     page_->update();
     updateHandles();
 }
@@ -352,14 +437,15 @@ void TPageEditor::endResize(QPoint pagePoint)
 {
     setMode(Idle);
     releaseMouse();
-    if (resizing_ && page_->objects().end() !=
-                         std::find(page_->objects().begin(), page_->objects().end(), resizing_.data())) {
-        const QRect before = resizing_->pageRect();
-        resizing_->endHandleResize(pagePoint, [this](QPoint p) { return snap(p); });
-        // A window without width or height could never be clicked or banded again.
-        if (resizing_->pageRect().isEmpty())
-            resizing_->setPageRect(before);
-        modified();
+    if (resizing_ && page_->holdsObject(resizing_.data())) {
+        TPanelObject* object = resizing_.data();
+        recordGeometry(QStringLiteral("Resize"), {object}, [&] {
+            const QRect before = object->pageRect();
+            object->endHandleResize(pagePoint, [this](QPoint p) { return snap(p); });
+            // A window without width or height could never be clicked or banded again.
+            if (object->pageRect().isEmpty())
+                object->setPageRect(before);
+        });
     }
     resizing_ = nullptr;
     page_->unsetCursor();
@@ -376,12 +462,15 @@ void TPageEditor::moveObjectTo(TPanelObject* object, QPoint topLeft)
 
 bool TPageEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonPress)
+    if (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonPress &&
+        event->type() != QEvent::MouseButtonDblClick)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || !widget->isWidgetType() || (widget != page_ && !page_->isAncestorOf(widget)))
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
+    if (openPropertiesOnClick(widget, mouse))
+        return true;
     if (event->type() == QEvent::MouseMove) {
         // The widget that took the press keeps the mouse; moves are followed wherever they are.
         if (mode_ == BandSelecting || mode_ == Moving || mode_ == Resizing || buttonDown_)
@@ -393,6 +482,34 @@ bool TPageEditor::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return false;
+}
+
+bool TPageEditor::openPropertiesOnClick(QWidget* widget, QMouseEvent* mouse)
+{
+    const bool right = mouse->type() == QEvent::MouseButtonPress && mouse->button() == Qt::RightButton &&
+                       !(mouse->modifiers() & Qt::ShiftModifier);
+    const bool twice = mouse->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton;
+    if ((!right && !twice) || !isEditable() || mode_ == BandSelecting || mode_ == Moving || mode_ == Resizing)
+        return false;
+    TPanelObject* object = nullptr;
+    for (QWidget* w = widget; w && w != page_ && !object; w = w->parentWidget())
+        if (auto* candidate = qobject_cast<TPanelObject*>(w); candidate && page_->holdsObject(candidate))
+            object = candidate;
+    // Handles and scroll bars keep their own clicks; the page's right button has its menu.
+    if (!object && (widget != page_ || right))
+        return false;
+    if (twice) {
+        // The second press of a double click starts no move; a locked object is clicked through.
+        moveTimer_.stop();
+        buttonDown_ = false;
+        if (object && object->isLocked())
+            object = nullptr;
+    }
+    if (object)
+        openProperties({object});
+    else
+        openProperties({});
+    return true;
 }
 
 // --- handles, markers and the rubber band
@@ -510,51 +627,120 @@ void TPageEditor::invertSelection()
 
 // --- undo
 
-void TPageEditor::takeUndoSnapshot()
-{
-    undo_.clear();
-    const auto stacking = page_->stackingOrder();
-    for (TPanelObject* object : page_->objects()) {
-        const auto it = std::find(stacking.begin(), stacking.end(), object);
-        undo_.push_back({object->makeSnapshot(), int(it - stacking.begin())});
-    }
-    undoScroll_ = page_->scrollPosition();
-    page_->setUndoAvailable(true);
-}
-
-bool TPageEditor::undoAvailable() const
-{
-    return page_->undoAvailable();
-}
-
 void TPageEditor::undo()
 {
-    if (!page_->undoAvailable() || !isEditable())
+    if (!isEditable() || mode_ != Idle || !undoStack_.canUndo())
         return;
+    Recording recording(*this);
+    undoStack_.undo();
+}
+
+void TPageEditor::redo()
+{
+    if (!isEditable() || mode_ != Idle || !undoStack_.canRedo())
+        return;
+    Recording recording(*this);
+    undoStack_.redo();
+}
+
+void TPageEditor::applyStep(const std::function<std::vector<TPanelObject*>()>& apply)
+{
+    Recording recording(*this);
     hideHandles();
     selection_.clear();
-    const auto objects = page_->objects();
-    for (TPanelObject* object : objects)
-        delete object;
-    // The list order comes back as it was, and the windows are stacked as they were.
-    std::vector<std::pair<int, TPanelObject*>> rebuilt;
-    for (const UndoEntry& entry : undo_)
-        if (TPanelObject* object = entry.snapshot->createObject(0, 0, page_))
-            rebuilt.emplace_back(entry.stackRank, object);
-    // Built in list order, each new window on top; restacked only where that differs.
-    const bool stackedAsBuilt = std::is_sorted(rebuilt.begin(), rebuilt.end(),
-                                               [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::stable_sort(rebuilt.begin(), rebuilt.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
-    if (!stackedAsBuilt)
-        for (const auto& [rank, object] : rebuilt)
-            object->raise();
+    for (TPanelObject* object : apply())
+        if (!object->isLocked())
+            selection_.add(object);
     raiseEditorWindows();
-    page_->scrollTo(undoScroll_.x(), undoScroll_.y());
-    undo_.clear();
-    page_->setUndoAvailable(false);
-    modified();
     updateHandles();
+}
+
+void TPageEditor::recordEdit(const QString& name, const std::vector<TPanelObject*>& affected,
+                             const std::function<void()>& change, bool pageSettings)
+{
+    if (!isEditable())
+        return;
+    Recording recording(*this);
+    const int marks = marksWhileRecording_;
+    const std::unordered_set<const TPanelObject*> listed(page_->objects().begin(), page_->objects().end());
+    const std::unordered_set<const TPanelObject*> touched(affected.begin(), affected.end());
+    TObjectsCommand::Side before{TObjectRecord::capture(*page_, affected), std::nullopt};
+    if (pageSettings)
+        before.settings = TPageSettings::of(*page_);
+    change();
+    // What became of the affected objects, and every object the change made.
+    std::vector<TPanelObject*> result;
+    for (TPanelObject* object : page_->objects())
+        if (touched.count(object) || !listed.count(object))
+            result.push_back(object);
+    TObjectsCommand::Side after{TObjectRecord::capture(*page_, result), std::nullopt};
+    if (pageSettings)
+        after.settings = TPageSettings::of(*page_);
+    if (after == before) {
+        // A page dialog that marked the page without a change this step can see stays a change.
+        if (pageSettings && marksWhileRecording_ != marks)
+            undoStack_.resetClean();
+    } else {
+        undoStack_.push(new TObjectsCommand(*this, name, std::move(before), std::move(after)));
+    }
+    updateHandles();
+}
+
+template <class Value>
+void TPageEditor::recordValues(const QString& name, const std::vector<TPanelObject*>& objects,
+                               std::vector<Value> (*read)(const TPanelPage&, const std::vector<TPanelObject*>&),
+                               void (*write)(TPanelPage&, const std::vector<std::pair<TPanelObject*, Value>>&),
+                               const std::function<void()>& change, int mergeId)
+{
+    if (!isEditable() || objects.empty())
+        return;
+    Recording recording(*this);
+    std::unordered_map<const TPanelObject*, std::size_t> positions;
+    for (std::size_t i = 0; i < page_->objects().size(); ++i)
+        positions.emplace(page_->objects()[i], i);
+    std::vector<std::size_t> indices;
+    for (const TPanelObject* object : objects)
+        indices.push_back(positions.at(object));
+    const std::vector<QPointer<TPanelObject>> followed(objects.begin(), objects.end());
+    std::vector<Value> before = read(*page_, objects);
+    change();
+    if (std::any_of(followed.begin(), followed.end(), [](const auto& o) { return o.isNull(); }))
+        return;
+    std::vector<Value> after = read(*page_, objects);
+    if (after != before)
+        undoStack_.push(new TObjectValuesCommand<Value>(*this, name, write, std::move(indices), std::move(before),
+                                                        std::move(after), mergeId));
+    updateHandles();
+}
+
+void TPageEditor::recordGeometry(const QString& name, const std::vector<TPanelObject*>& objects,
+                                 const std::function<void()>& change, int mergeId)
+{
+    recordValues<QRect>(name, objects, valuesOf<QRect, &TPanelObject::pageRect>, setRects, change, mergeId);
+}
+
+// --- properties
+
+void TPageEditor::openProperties(const std::vector<TPanelObject*>& objects)
+{
+    if (!isEditable())
+        return;
+    if (objects.empty()) {
+        editPage(QStringLiteral("Panel properties"), [this] { page_->runPanelPropertiesDialog(); });
+        return;
+    }
+    recordEdit(QStringLiteral("Properties"), objects, [&] {
+        const std::vector<QPointer<TPanelObject>> followed(objects.begin(), objects.end());
+        for (const QPointer<TPanelObject>& object : followed)
+            if (object && object->sendMessage(TWindowMessage::OpenProperties) == 1)
+                page_->sendMessage(TWindowMessage::PropertiesChanged, reinterpret_cast<WPARAM>(object->handle()),
+                                   reinterpret_cast<LPARAM>(object.data()));
+    });
+}
+
+void TPageEditor::editPage(const QString& name, const std::function<void()>& dialog)
+{
+    recordEdit(name, {}, dialog, true);
 }
 
 // --- clipboard
@@ -575,17 +761,16 @@ void TPageEditor::cut()
     const auto objects = selection_.objects();
     if (objects.empty() || !isEditable())
         return;
-    takeUndoSnapshot();
-    TObjectClipboard& clipboard = TObjectClipboard::instance();
-    clipboard.clear();
-    hideHandles();
-    selection_.clear();
-    for (TPanelObject* object : objects) {
-        clipboard.add(object->makeSnapshot());
-        delete object;
-    }
-    modified();
-    updateHandles();
+    recordEdit(QStringLiteral("Cut"), objects, [&] {
+        TObjectClipboard& clipboard = TObjectClipboard::instance();
+        clipboard.clear();
+        hideHandles();
+        selection_.clear();
+        for (TPanelObject* object : objects) {
+            clipboard.add(object->makeSnapshot());
+            delete object;
+        }
+    });
 }
 
 void TPageEditor::deleteSelection()
@@ -593,13 +778,12 @@ void TPageEditor::deleteSelection()
     const auto objects = selection_.objects();
     if (objects.empty() || !isEditable())
         return;
-    takeUndoSnapshot();
-    hideHandles();
-    selection_.clear();
-    for (TPanelObject* object : objects)
-        delete object;
-    modified();
-    updateHandles();
+    recordEdit(QStringLiteral("Delete"), objects, [&] {
+        hideHandles();
+        selection_.clear();
+        for (TPanelObject* object : objects)
+            delete object;
+    });
 }
 
 void TPageEditor::paste()
@@ -607,16 +791,15 @@ void TPageEditor::paste()
     const TObjectClipboard& clipboard = TObjectClipboard::instance();
     if (clipboard.empty() || !isEditable())
         return;
-    const int offset = page_->objects().empty() ? 0 : 40;
-    takeUndoSnapshot();
-    hideHandles();
-    selection_.clear();
-    for (const auto& snapshot : clipboard.snapshots())
-        if (TPanelObject* object = snapshot->createObject(offset, offset, page_))
-            selection_.add(object);
-    raiseEditorWindows();
-    modified();
-    updateHandles();
+    recordEdit(QStringLiteral("Paste"), {}, [&] {
+        const int offset = page_->objects().empty() ? 0 : 40;
+        hideHandles();
+        selection_.clear();
+        for (const auto& snapshot : clipboard.snapshots())
+            if (TPanelObject* object = snapshot->createObject(offset, offset, page_))
+                selection_.add(object);
+        raiseEditorWindows();
+    });
 }
 
 void TPageEditor::duplicate()
@@ -624,16 +807,15 @@ void TPageEditor::duplicate()
     const auto objects = selection_.objects();
     if (objects.empty() || !isEditable())
         return;
-    takeUndoSnapshot();
-    const int dx = selection_.unitedPageRect().width();
-    hideHandles();
-    selection_.clear();
-    for (const TPanelObject* object : objects)
-        if (TPanelObject* copy = object->clone(dx, 0, page_))
-            selection_.add(copy);
-    raiseEditorWindows();
-    modified();
-    updateHandles();
+    recordEdit(QStringLiteral("Duplicate"), {}, [&] {
+        const int dx = selection_.unitedPageRect().width();
+        hideHandles();
+        selection_.clear();
+        for (const TPanelObject* object : objects)
+            if (TPanelObject* copy = object->clone(dx, 0, page_))
+                selection_.add(copy);
+        raiseEditorWindows();
+    });
 }
 
 // --- stacking, align, centre, arrows, lock
@@ -641,21 +823,20 @@ void TPageEditor::duplicate()
 void TPageEditor::bringToFront()
 {
     const auto objects = selection_.objects();
-    for (TPanelObject* object : objects)
-        object->raise();
-    raiseEditorWindows();
-    // The stacking is kept in the file, so it is a change to save.
-    if (!objects.empty())
-        modified();
+    recordValues<std::size_t>(QStringLiteral("Bring to front"), objects, ranksOf, setRanks, [&] {
+        for (TPanelObject* object : objects)
+            object->raise();
+        raiseEditorWindows();
+    });
 }
 
 void TPageEditor::sendToBack()
 {
     const auto objects = selection_.objects();
-    for (TPanelObject* object : objects)
-        object->lower();
-    if (!objects.empty())
-        modified();
+    recordValues<std::size_t>(QStringLiteral("Send to back"), objects, ranksOf, setRanks, [&] {
+        for (TPanelObject* object : objects)
+            object->lower();
+    });
 }
 
 void TPageEditor::align(Edge edge)
@@ -673,18 +854,17 @@ void TPageEditor::align(Edge edge)
         case Bottom: reference = std::max(reference, r.y() + r.height()); break;
         }
     }
-    takeUndoSnapshot();
-    for (TPanelObject* object : objects) {
-        const QRect r = object->pageRect();
-        switch (edge) {
-        case Left: moveObjectTo(object, {reference, r.y()}); break;
-        case Top: moveObjectTo(object, {r.x(), reference}); break;
-        case Right: moveObjectTo(object, {reference - r.width(), r.y()}); break;
-        case Bottom: moveObjectTo(object, {r.x(), reference - r.height()}); break;
+    recordGeometry(QStringLiteral("Align"), objects, [&] {
+        for (TPanelObject* object : objects) {
+            const QRect r = object->pageRect();
+            switch (edge) {
+            case Left: moveObjectTo(object, {reference, r.y()}); break;
+            case Top: moveObjectTo(object, {r.x(), reference}); break;
+            case Right: moveObjectTo(object, {reference - r.width(), r.y()}); break;
+            case Bottom: moveObjectTo(object, {r.x(), reference - r.height()}); break;
+            }
         }
-    }
-    modified();
-    updateHandles();
+    });
 }
 
 void TPageEditor::centre(bool horizontal)
@@ -703,16 +883,15 @@ void TPageEditor::centre(bool horizontal)
         }
         line = sum / int(objects.size());
     }
-    takeUndoSnapshot();
-    for (TPanelObject* object : objects) {
-        const QRect r = object->pageRect();
-        if (horizontal)
-            moveObjectTo(object, {line - r.width() / 2, r.y()});
-        else
-            moveObjectTo(object, {r.x(), line - r.height() / 2});
-    }
-    modified();
-    updateHandles();
+    recordGeometry(QStringLiteral("Center"), objects, [&] {
+        for (TPanelObject* object : objects) {
+            const QRect r = object->pageRect();
+            if (horizontal)
+                moveObjectTo(object, {line - r.width() / 2, r.y()});
+            else
+                moveObjectTo(object, {r.x(), line - r.height() / 2});
+        }
+    });
 }
 
 void TPageEditor::moveSelection(int dx, int dy)
@@ -727,10 +906,11 @@ void TPageEditor::moveSelection(int dx, int dy)
             return;
         }
     }
-    for (TPanelObject* object : objects)
-        moveObjectTo(object, object->pageRect().topLeft() + QPoint(dx, dy));
-    modified();
-    updateHandles();
+    // A burst of arrow keys is one step.
+    recordGeometry(QStringLiteral("Move"), objects, [&] {
+        for (TPanelObject* object : objects)
+            moveObjectTo(object, object->pageRect().topLeft() + QPoint(dx, dy));
+    }, arrowMergeId);
 }
 
 void TPageEditor::lockSelection()
@@ -738,20 +918,19 @@ void TPageEditor::lockSelection()
     const auto objects = selection_.objects();
     if (objects.empty() || !isEditable())
         return;
-    for (TPanelObject* object : objects)
-        object->sendMessage(TWindowMessage::Lock);
-    hideHandles();
-    selection_.clear();
-    modified();
-    updateHandles();
+    recordValues<bool>(QStringLiteral("Lock"), objects, valuesOf<bool, &TPanelObject::isLocked>, setLocks, [&] {
+        for (TPanelObject* object : objects)
+            object->sendMessage(TWindowMessage::Lock);
+        hideHandles();
+        selection_.clear();
+    });
 }
 
 void TPageEditor::unlockAll()
 {
     if (!isEditable() || !page_->hasLockedObjects())
         return;
-    page_->unlockAll();
-    modified();
+    recordValues<bool>(QStringLiteral("Unlock"), page_->objects(), valuesOf<bool, &TPanelObject::isLocked>, setLocks, [&] { page_->unlockAll(); });
 }
 
 // --- Format dialogs
@@ -774,15 +953,14 @@ void TPageEditor::fontDialog()
     auto [font, colour] = textStyle();
     if (!TInteraction::current().chooseFont(page_, font))
         return;
-    takeUndoSnapshot();
-    for (TPanelObject* object : objects) {
-        object->sendMessage(TWindowMessage::SetFont, 0, reinterpret_cast<LPARAM>(&font));
-        object->sendMessage(TWindowMessage::SetTextColor, WPARAM(colour));
-    }
-    page_->setDefaultFont(font);
-    page_->setDefaultTextColor(colour);
-    modified();
-    updateHandles();
+    recordEdit(QStringLiteral("Font"), objects, [&] {
+        for (TPanelObject* object : objects) {
+            object->sendMessage(TWindowMessage::SetFont, 0, reinterpret_cast<LPARAM>(&font));
+            object->sendMessage(TWindowMessage::SetTextColor, WPARAM(colour));
+        }
+        page_->setDefaultFont(font);
+        page_->setDefaultTextColor(colour);
+    }, true);
 }
 
 void TPageEditor::typefaceDialog()
@@ -794,12 +972,11 @@ void TPageEditor::typefaceDialog()
     TTypefaceDlg dialog(page_, font.faceName);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    takeUndoSnapshot();
     font.faceName = dialog.faceName();
-    for (TPanelObject* object : objects)
-        object->sendMessage(TWindowMessage::SetTypefaceName, 0, reinterpret_cast<LPARAM>(&font));
-    if (!objects.empty())
-        modified();
+    recordEdit(QStringLiteral("Typeface name"), objects, [&] {
+        for (TPanelObject* object : objects)
+            object->sendMessage(TWindowMessage::SetTypefaceName, 0, reinterpret_cast<LPARAM>(&font));
+    });
 }
 
 void TPageEditor::textColourDialog()
@@ -811,13 +988,13 @@ void TPageEditor::textColourDialog()
     auto& custom = TSettingsFile::customColours();
     if (!TInteraction::current().chooseColour(page_, colour, custom))
         return;
-    takeUndoSnapshot();
-    page_->setDefaultTextColor(colour);
-    for (TPanelObject* object : objects)
-        object->sendMessage(TWindowMessage::SetTextColor, WPARAM(colour));
     if (!settingsPath_.empty())
         TSettingsFile::writeCustomColours(settingsPath_, custom);
-    modified();
+    recordEdit(QStringLiteral("Text color"), objects, [&] {
+        page_->setDefaultTextColor(colour);
+        for (TPanelObject* object : objects)
+            object->sendMessage(TWindowMessage::SetTextColor, WPARAM(colour));
+    }, true);
 }
 
 void TPageEditor::textBackgroundDialog()
@@ -836,10 +1013,10 @@ void TPageEditor::textBackgroundDialog()
     TTextBackgroundDlg dialog(page_, state);
     if (dialog.exec() != QDialog::Accepted || dialog.state() == 2)
         return;
-    takeUndoSnapshot();
-    for (TPanelObject* object : texts)
-        object->applyTextBackgroundSettings(dialog.state() == 1);
-    modified();
+    recordEdit(QStringLiteral("Text background"), texts, [&] {
+        for (TPanelObject* object : texts)
+            object->applyTextBackgroundSettings(dialog.state() == 1);
+    });
 }
 
 void TPageEditor::ledTypeDialog()
@@ -863,11 +1040,10 @@ void TPageEditor::ledTypeDialog()
     }
     if (!answers)
         return;
-    takeUndoSnapshot();
-    for (TPanelObject* object : objects)
-        object->sendMessage(TWindowMessage::SetLedSizeType, WPARAM(size));
-    modified();
-    updateHandles();
+    recordEdit(QStringLiteral("LED type"), objects, [&] {
+        for (TPanelObject* object : objects)
+            object->sendMessage(TWindowMessage::SetLedSizeType, WPARAM(size));
+    });
 }
 
 void TPageEditor::positionDialog()
@@ -893,17 +1069,16 @@ void TPageEditor::positionDialog()
     const TPositionDlg::Values taken = dialog.taken();
     if (std::none_of(taken.begin(), taken.end(), [](const auto& v) { return v.has_value(); }))
         return;
-    takeUndoSnapshot();
-    for (TPanelObject* object : objects) {
-        QRect r = object->pageRect();
-        const bool fixed = object->sendMessage(TWindowMessage::HasFixedSize) != 0;
-        r = QRect(taken[0].value_or(r.x()), taken[1].value_or(r.y()),
-                  fixed ? r.width() : taken[2].value_or(r.width()),
-                  fixed ? r.height() : taken[3].value_or(r.height()));
-        object->setPageRect(r);
-    }
-    modified();
-    updateHandles();
+    recordGeometry(QStringLiteral("Position"), objects, [&] {
+        for (TPanelObject* object : objects) {
+            QRect r = object->pageRect();
+            const bool fixed = object->sendMessage(TWindowMessage::HasFixedSize) != 0;
+            r = QRect(taken[0].value_or(r.x()), taken[1].value_or(r.y()),
+                      fixed ? r.width() : taken[2].value_or(r.width()),
+                      fixed ? r.height() : taken[3].value_or(r.height()));
+            object->setPageRect(r);
+        }
+    });
 }
 
 void TPageEditor::gridDialog()
@@ -917,7 +1092,8 @@ void TPageEditor::gridDialog()
         grid_.write();
     }
     page_->update();
-    modified();
+    // The grid is no content of the page, but it is said to change it; the stack cannot undo it.
+    page_->setModified();
     updateHandles();
 }
 

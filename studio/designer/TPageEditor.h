@@ -1,9 +1,13 @@
 #pragma once
 // The editor of one page in designer mode: insertion, selection by click and band, moving and
 // resizing with the mouse, the arrow keys, align and centre, stacking, the object clipboard,
-// one level of undo, locking, the text formatting dialogs and the grid. It lives as a child
-// of its page and ends with it. Every operation that changes stored content marks the page
-// modified, so no edit is lost without the save question.
+// the undo stack, locking, the text formatting dialogs and the grid. It lives as a child of its
+// page and ends with it.
+//
+// Every change to the page is one step on the undo stack (recordEdit, recordGeometry). The
+// stack's clean state is the saved page: the page is modified exactly while the stack is away
+// from it, and a change made past the stack (protection, the grid) makes the saved state
+// unreachable by undo, so no edit is lost without the save question.
 //
 // Mouse points are page coordinates (relative to the page's top-left corner, scroll included).
 #include "platform/WinTypes.h"
@@ -15,6 +19,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QTimer>
+#include <QUndoStack>
 
 #include <array>
 #include <functional>
@@ -26,7 +31,7 @@
 class QPainter;
 class QRubberBand;
 class TGridSettings;
-class TObjectSnapshot;
+class QMouseEvent;
 class TPanelObject;
 class TPanelPage;
 class TSizeHandle;
@@ -75,9 +80,6 @@ public:
     void deleteSelection();
     void paste();
     void duplicate();
-    void undo();
-    bool undoAvailable() const;
-    void takeUndoSnapshot();
     void bringToFront();
     void sendToBack();
     enum Edge { Left, Right, Top, Bottom };
@@ -98,6 +100,30 @@ public:
     void gridDialog();
 
 
+    // --- objects' and the page's properties dialogs, each one step
+    // The dialog of each object in turn, or the page's Panel properties without objects.
+    void openProperties(const std::vector<TPanelObject*>& objects);
+    // A dialog of the page itself (background, size, channels, ...): its change is one step.
+    void editPage(const QString& name, const std::function<void()>& dialog);
+
+    // --- undo
+    QUndoStack& undoStack() { return undoStack_; }
+    static constexpr int undoLevels = 200;
+    void undo();
+    void redo();
+    bool undoAvailable() const { return undoStack_.canUndo(); }
+    // Runs change as one step named name: the records of the affected objects (and the page
+    // settings when asked) before it, and after it what became of them and every object it
+    // created. Nothing is recorded when nothing changed.
+    void recordEdit(const QString& name, const std::vector<TPanelObject*>& affected,
+                    const std::function<void()>& change, bool pageSettings = false);
+    // Runs change as one step that moved or sized the objects; steps of one merge id merge.
+    static constexpr int arrowMergeId = 1;
+    void recordGeometry(const QString& name, const std::vector<TPanelObject*>& objects,
+                        const std::function<void()>& change, int mergeId = -1);
+    // Undo and redo of a step: the handles hidden, the step applied, its objects selected.
+    void applyStep(const std::function<std::vector<TPanelObject*>()>& apply);
+
     // Places the handles or paints the markers of the current selection.
     void updateHandles();
     bool isEditable() const;
@@ -110,10 +136,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct UndoEntry {
-        std::unique_ptr<TObjectSnapshot> snapshot;
-        int stackRank;  // 0 for the topmost window
-    };
+    // While set, the page's changes belong to a step of the stack.
+    class Recording;
 
     // The page's default font and colour, overwritten by each selected object's in turn.
     std::pair<TLogFont, std::uint32_t> textStyle() const;
@@ -130,6 +154,15 @@ private:
     void endMove(QPoint pagePoint);
     void endResize(QPoint pagePoint);
     void moveObjectTo(TPanelObject* object, QPoint topLeft);
+    // A step whose change set one value of each object: stacking ranks or locks.
+    template <class Value>
+    void recordValues(const QString& name, const std::vector<TPanelObject*>& objects,
+                      std::vector<Value> (*read)(const TPanelPage&, const std::vector<TPanelObject*>&),
+                      void (*write)(TPanelPage&, const std::vector<std::pair<TPanelObject*, Value>>&),
+                      const std::function<void()>& change, int mergeId = -1);
+    void watchUndoStack();
+    // A right press or a double click on an object or the page opens properties; true when taken.
+    bool openPropertiesOnClick(QWidget* widget, QMouseEvent* mouse);
     // Also tells the page whether a drag is in progress: its one-second tick waits meanwhile.
     void setMode(Mode mode);
 
@@ -149,6 +182,7 @@ private:
     QTimer moveTimer_;
     // A key (Delete, Ctrl+Z) can destroy the object while the button is still down.
     QPointer<TPanelObject> resizing_;
-    std::vector<UndoEntry> undo_;
-    QPoint undoScroll_;
+    QUndoStack undoStack_;
+    bool recording_ = false;
+    int marksWhileRecording_ = 0;
 };

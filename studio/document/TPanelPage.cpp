@@ -331,6 +331,7 @@ void TPanelPage::appendObject(TPanelObject* object)
     // of many objects raises the bars once at its end instead.
     if (!loading_)
         object->stackUnder(horizontalBar_);
+    emit objectListChanged();
 }
 
 void TPanelPage::removeObject(TPanelObject* object)
@@ -338,6 +339,17 @@ void TPanelPage::removeObject(TPanelObject* object)
     if (objectSet_.erase(object) == 0)
         return;
     objects_.erase(std::remove(objects_.begin(), objects_.end(), object), objects_.end());
+    nameIndexValid_ = false;
+    emit objectListChanged();
+}
+
+void TPanelPage::moveObjectInList(TPanelObject* object, std::size_t index)
+{
+    const auto it = std::find(objects_.begin(), objects_.end(), object);
+    if (it == objects_.end())
+        return;
+    objects_.erase(it);
+    objects_.insert(objects_.begin() + std::ptrdiff_t(std::min(index, objects_.size())), object);
     nameIndexValid_ = false;
 }
 
@@ -442,6 +454,8 @@ void TPanelPage::setMode(int mode)
 
 void TPanelPage::setModified(bool modified)
 {
+    if (modified)
+        emit modificationMarked();
     if (modified == modified_)
         return;
     modified_ = modified;

@@ -124,6 +124,8 @@ public:
     const std::vector<TPanelObject*>& objects() const { return objects_; }
     void appendObject(TPanelObject* object);
     void removeObject(TPanelObject* object);
+    // Moves a listed object to a position of the list (the end when index is past it).
+    void moveObjectInList(TPanelObject* object, std::size_t index);
     // Case-sensitive, first in list order; nullptr when none. Found through an index that an
     // object's rename drops (objectRenamed).
     TPanelObject* findObjectByName(const std::string& name) const;
@@ -237,6 +239,10 @@ signals:
     // Cached background pictures are stale.
     void backgroundChanged();
     void modifiedChanged(bool modified);
+    // Every setModified(true), also on a page that is modified already.
+    void modificationMarked();
+    // An object joined or left the list.
+    void objectListChanged();
     void modeChanged(int mode);
     // A channel's server posted its registration notice (channel 0 to 7).
     void registrationNotice(int channel);

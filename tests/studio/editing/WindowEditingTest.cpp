@@ -55,6 +55,43 @@ protected:
     // The window point of a page point.
     static QPoint at(const TPanelPage* page, QPoint pagePoint) { return pagePoint + page->pageOrigin(); }
 
+    // Under X with xdotool the real pointer and keyboard are used, as a person would.
+    static QString xdotool() { return QStandardPaths::findExecutable(QStringLiteral("xdotool")); }
+    static bool realInput() { return QGuiApplication::platformName() == QLatin1String("xcb") && !xdotool().isEmpty(); }
+    static QStringList screen(QPoint p) { return {QString::number(p.x()), QString::number(p.y())}; }
+    static void runXdotool(const QStringList& args)
+    {
+        // The event loop runs meanwhile: the window sees the input as it comes.
+        QProcess run;
+        run.start(xdotool(), args);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return run.state() == QProcess::NotRunning; }, 10000));
+        QApplication::processEvents();
+    }
+    // Presses at a point of a widget, holds past the move delay and lets go at another point.
+    static void drag(QWidget* from, QPoint start, QWidget* to, QPoint end)
+    {
+        if (realInput()) {
+            QStringList args = QStringList{"mousemove", "--sync"} + screen(from->mapToGlobal(start));
+            args << "mousedown" << "1" << "sleep" << "0.4" << "mousemove" << "--sync"
+                 << screen(to->mapToGlobal((start + end) / 2)) << "sleep" << "0.1" << "mousemove" << "--sync"
+                 << screen(to->mapToGlobal(end)) << "sleep" << "0.1" << "mouseup" << "1";
+            runXdotool(args);
+        } else {
+            QTest::mousePress(from, Qt::LeftButton, {}, start);
+            QTest::qWait(TPageEditor::moveDelayMs + 150);
+            QTest::mouseMove(to, end);
+            QTest::mouseRelease(to, Qt::LeftButton, {}, end);
+        }
+    }
+    // A key with modifiers; xdotool names it ("ctrl+z").
+    static void press(QWidget* window, const char* xdotoolName, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        if (realInput())
+            runXdotool({"key", "--clearmodifiers", QString::fromLatin1(xdotoolName)});
+        else
+            QTest::keyClick(window, key, modifiers);
+    }
+
     QTemporaryDir dir;
     TScriptedInteraction scripted;
 };
@@ -108,8 +145,6 @@ TEST_F(WindowEditing, InsertDragSaveAndReloadWithTheMouse)
 // X the real pointer is used: there the window system drops the grab of a hidden widget.
 TEST_F(WindowEditing, ResizeByDraggingAHandle)
 {
-    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    const bool realPointer = QGuiApplication::platformName() == QLatin1String("xcb") && !xdotool.isEmpty();
     TDesignerWindow w({}, settings());
     show(w);
     TPanelPage* page = w.page();
@@ -122,16 +157,13 @@ TEST_F(WindowEditing, ResizeByDraggingAHandle)
     TSizeHandle* corner = w.editor()->handles()[4];
     ASSERT_TRUE(corner->isVisible());
     const QPoint end = at(page, {93, 77});
-    if (realPointer) {
-        const auto screen = [](QPoint p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
+    if (realInput()) {
         QStringList args = QStringList{"mousemove", "--sync"} + screen(corner->mapToGlobal(QPoint(2, 2)));
         args << "mousedown" << "1" << "sleep" << "0.2" << "mousemove" << "--sync"
              << screen(page->mapToGlobal(at(page, {70, 60})));
         args << "sleep" << "0.1" << "mousemove" << "--sync" << screen(page->mapToGlobal(end)) << "sleep"
              << "0.1" << "mouseup" << "1";
-        QProcess drag;
-        drag.start(xdotool, args);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return drag.state() == QProcess::NotRunning; }, 10000));
+        runXdotool(args);
     } else {
         QTest::mousePress(corner, Qt::LeftButton, {}, QPoint(2, 2));
         EXPECT_EQ(w.editor()->mode(), TPageEditor::Resizing);
@@ -147,6 +179,41 @@ TEST_F(WindowEditing, ResizeByDraggingAHandle)
     EXPECT_EQ(page->cursor().shape(), Qt::ArrowCursor);
     EXPECT_TRUE(page->isModified());
     EXPECT_TRUE(corner->isVisible());
+}
+
+// A drag and an arrow-key move are two steps, undone and made again by the keys; the title and
+// the Edit menu say where the page stands.
+TEST_F(WindowEditing, UndoAndRedoADragAndAnArrowMove)
+{
+    TDesignerWindow w({}, settings());
+    show(w);
+    TPanelPage* page = w.page();
+    auto* led = new TLedObject(page, 16, 16);
+    page->setModified(false);
+    EXPECT_EQ(w.windowTitle(), "HMI Korvo Studio - unnamed");
+    drag(led, QPoint(5, 5), page, at(page, {70, 60}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return led->pageRect().topLeft() == QPoint(64, 48); }, 3000))
+        << led->pageRect().x() << "," << led->pageRect().y();
+    for (int i = 0; i < 3; ++i)
+        press(&w, "Right", Qt::Key_Right);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return led->pageRect().x() == 67; }, 3000));
+    EXPECT_EQ(w.windowTitle(), "HMI Korvo Studio - unnamed*");
+    w.updateMenuState();
+    EXPECT_EQ(w.action(editUndo)->text(), "&Undo Move");
+
+    press(&w, "ctrl+z", Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return led->pageRect().topLeft() == QPoint(64, 48); }, 3000));
+    press(&w, "ctrl+z", Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return led->pageRect().topLeft() == QPoint(16, 16); }, 3000));
+    EXPECT_EQ(w.windowTitle(), "HMI Korvo Studio - unnamed");
+    EXPECT_FALSE(w.action(editUndo)->isEnabled());
+    EXPECT_EQ(w.action(editRedo)->text(), "&Redo Move");
+
+    press(&w, "ctrl+y", Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return led->pageRect().topLeft() == QPoint(64, 48); }, 3000));
+    press(&w, "ctrl+shift+z", Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return led->pageRect().topLeft() == QPoint(67, 48); }, 3000));
+    EXPECT_EQ(w.windowTitle(), "HMI Korvo Studio - unnamed*");
 }
 
 TEST_F(WindowEditing, UsualKeysAndMenuMnemonics)
