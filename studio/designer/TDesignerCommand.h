@@ -27,6 +27,9 @@ constexpr int unlock = 532;
 
 constexpr int variableDesignations = 501;
 constexpr int backgroundImage = 505;
+constexpr int zoomIn = 540;
+constexpr int zoomOut = 541;
+constexpr int zoomActualSize = 542;
 
 constexpr int insertLed = 301;
 constexpr int insertText = 302;

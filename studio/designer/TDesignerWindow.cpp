@@ -9,6 +9,7 @@
 #include "studio/designer/TPageEditor.h"
 #include "studio/designer/TToolbar.h"
 #include "studio/designer/TWebAddresses.h"
+#include "studio/designer/TZoomView.h"
 #include "studio/designer/dialogs/TAddressFormatDlg.h"
 #include "studio/designer/dialogs/TCommParamsDlg.h"
 #include "studio/designer/dialogs/TDeviceSettingsDlg.h"
@@ -30,7 +31,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QGraphicsProxyWidget>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <functional>
@@ -43,6 +47,20 @@ namespace {
 const QString programName = QStringLiteral("HMI Korvo Studio");
 const QString unnamed = QStringLiteral("unnamed");                // string 1001
 const QString panelsFilter = QStringLiteral("Panels (*.vtn)");    // strings 1022 and 1023
+
+// The zoom steps of Ctrl++, Ctrl+- and the wheel, in percent.
+constexpr int zoomSteps[] = {25, 33, 50, 67, 75, 100, 125, 150, 200, 300, 400};
+
+// The widget's parent, and for a window embedded in a zoom view the view that shows it.
+const QWidget* holderOf(const QWidget* widget)
+{
+    if (const QWidget* parent = widget->parentWidget())
+        return parent;
+    if (const QGraphicsProxyWidget* proxy = widget->graphicsProxyWidget())
+        if (proxy->scene() && !proxy->scene()->views().isEmpty())
+            return proxy->scene()->views().front();
+    return nullptr;
+}
 
 // The program icon: a panel with a lamp and a text line.
 QIcon programIcon()
@@ -79,6 +97,8 @@ TDesignerWindow::TDesignerWindow(const QStringList& arguments, const std::string
     qApp->installEventFilter(this);
     setCentralWidget(client_);
     toolbar_ = new TToolbar(client_);
+    zoomView_ = new TZoomView(client_);
+    zoomView_->hide();
     commands_ = new TCommandTable(this);
     connect(commands_, &TCommandTable::triggered, this, &TDesignerWindow::runCommand);
     installCommands();
@@ -123,7 +143,7 @@ QAction* TDesignerWindow::action(int command) const
 
 TValueTextCache* TDesignerWindow::valueTextsOf(const QWidget* widget)
 {
-    for (const QWidget* w = widget; w; w = w->parentWidget())
+    for (const QWidget* w = widget; w; w = holderOf(w))
         if (auto* designer = qobject_cast<const TDesignerWindow*>(w))
             return &const_cast<TDesignerWindow*>(designer)->valueTexts_;
     return nullptr;
@@ -222,6 +242,12 @@ void TDesignerWindow::installCommands()
     add(backgroundImage, "Back&ground image", {}, unprotected,
         [this] { page_->setShowBackgroundImage(!page_->showBackgroundImage()); });
     checkable(backgroundImage, [this] { return page_ && page_->showBackgroundImage(); });
+    add(zoomIn, "Zoom &in", {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+        [this] { return zoom_ < largestZoom; }, [this] { zoomBy(1); });
+    add(zoomOut, "Zoom &out", {QKeySequence::ZoomOut}, [this] { return zoom_ > smallestZoom; },
+        [this] { zoomBy(-1); });
+    add(zoomActualSize, "&Actual size", {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { return zoom_ != 100; },
+        [this] { setZoom(100); });
 
     // Insert: a kind that is not built yet has no insert entry, so nothing to start.
     const std::pair<int, const char*> inserts[] = {
@@ -375,7 +401,7 @@ void TDesignerWindow::buildMenu()
                    information, separator, fileExit}},
         {"&Edit", {editUndo, editRedo, separator, editCut, editCopy, editPaste, editDuplicate, editDelete, separator,
                    selectAll, invertSelection, separator, bringToFront, sendToBack, separator, lock, unlock}},
-        {"&View", {variableDesignations, backgroundImage}},
+        {"&View", {variableDesignations, backgroundImage, separator, zoomIn, zoomOut, zoomActualSize}},
         {"&Insert", {insertLed, insertText, insertTime, insertDate, insertNumericVariable, insertImage,
                      insertInputField, insertButton, insertSlider, insertBarIndicator, insertLineChart,
                      insertCheckBox, insertRadioButton, insertFrame, separator, nothingItems}},
@@ -548,6 +574,8 @@ void TDesignerWindow::destroyPage()
     if (editor_)
         editor_->undoStack().disconnect(this);
     editor_ = nullptr;
+    // Out of the scene first: a proxy's focus chain does not survive its window's destruction.
+    zoomView_->release();
     delete page_;
     page_ = nullptr;
     file_.close();
@@ -563,9 +591,16 @@ void TDesignerWindow::attachPage(TPanelPage* page)
             grid_.drawGrid(painter, area.topLeft(), area.width(), area.height());
     });
     editor_ = new TPageEditor(page_, grid_, settingsPath_);
+    if (zoom_ != 100) {
+        page_->setParent(nullptr);
+        zoomView_->embed(page_);
+        zoomView_->setZoom(zoom_ / 100.0, QPointF(0, 0), QPoint(0, 0));
+        editor_->setZoom(zoom_ / 100.0);
+    }
     // The Edit menu names the step that Undo and Redo would take back or make again.
     connect(&editor_->undoStack(), &QUndoStack::indexChanged, this, [this] {
         const QUndoStack& stack = editor_->undoStack();
+        zoomView_->fitPage();
         commands_->setText(editUndo, stack.canUndo() ? QStringLiteral("&Undo ") + stack.undoText() : QStringLiteral("&Undo"));
         commands_->setText(editRedo, stack.canRedo() ? QStringLiteral("&Redo ") + stack.redoText() : QStringLiteral("&Redo"));
         updateMenuState();
@@ -671,9 +706,76 @@ void TDesignerWindow::updateCaption()
 void TDesignerWindow::layoutClient()
 {
     toolbar_->setGeometry(0, 0, client_->width(), toolbarHeight);
-    if (page_)
-        page_->setGeometry(0, toolbarHeight, client_->width(),
-                           std::max(0, client_->height() - toolbarHeight));
+    if (QWidget* area = pageArea())
+        area->setGeometry(0, toolbarHeight, client_->width(), std::max(0, client_->height() - toolbarHeight));
+}
+
+QWidget* TDesignerWindow::pageArea() const
+{
+    if (zoomView_->page())
+        return zoomView_;
+    return page_;
+}
+
+bool TDesignerWindow::isOnPage(const QObject* watched) const
+{
+    const auto* widget = qobject_cast<const QWidget*>(watched);
+    return widget && page_ &&
+           (widget == page_ || page_->isAncestorOf(widget) || widget == zoomView_->viewport());
+}
+
+// --- zoom
+
+void TDesignerWindow::zoomBy(int steps, std::optional<QPoint> globalAnchor)
+{
+    int next = zoom_;
+    if (steps > 0) {
+        const int* up = std::upper_bound(std::begin(zoomSteps), std::end(zoomSteps), zoom_);
+        next = up == std::end(zoomSteps) ? largestZoom : *up;
+    } else if (steps < 0) {
+        const int* down = std::lower_bound(std::begin(zoomSteps), std::end(zoomSteps), zoom_);
+        next = down == std::begin(zoomSteps) ? smallestZoom : *(down - 1);
+    }
+    setZoom(next, globalAnchor);
+}
+
+void TDesignerWindow::setZoom(int percent, std::optional<QPoint> globalAnchor)
+{
+    percent = std::clamp(percent, smallestZoom, largestZoom);
+    if (!page_) {
+        zoom_ = percent;
+        return;
+    }
+    // The page point that stays where it is seen: under the mouse, or the middle of the view.
+    QWidget* area = pageArea();
+    const QPoint place = globalAnchor ? area->mapFromGlobal(*globalAnchor) : area->rect().center();
+    const QPoint viewportPoint = zoomView_->page() ? zoomView_->viewport()->mapFrom(area, place) : place;
+    const QPointF pagePoint = zoomView_->page() ? zoomView_->pagePointAt(viewportPoint)
+                                                : QPointF(place - page_->pageOrigin());
+    zoom_ = percent;
+    editor_->setZoom(percent / 100.0);
+    if (percent == 100) {
+        if (zoomView_->page()) {
+            zoomView_->release();
+            zoomView_->hide();
+            page_->setParent(client_);
+            layoutClient();
+            page_->show();
+        }
+        const QPointF origin = pagePoint - QPointF(place);
+        page_->scrollTo(int(std::lround(origin.x() / TPanelPage::scrollUnit)),
+                        int(std::lround(origin.y() / TPanelPage::scrollUnit)));
+    } else {
+        if (!zoomView_->page()) {
+            page_->setParent(nullptr);
+            zoomView_->embed(page_);
+            layoutClient();
+            zoomView_->show();
+            zoomView_->raise();
+        }
+        zoomView_->setZoom(percent / 100.0, pagePoint, viewportPoint);
+    }
+    updateMenuState();
 }
 
 bool TDesignerWindow::eventFilter(QObject* watched, QEvent* event)
@@ -683,11 +785,28 @@ bool TDesignerWindow::eventFilter(QObject* watched, QEvent* event)
     // Shortcuts are matched right after this: their commands' states must be current.
     if (event->type() == QEvent::ShortcutOverride)
         updateMenuState();
+    if (event->type() == QEvent::Wheel && isOnPage(watched)) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const int steps = wheel->angleDelta().y() / 120;
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            if (steps != 0)
+                zoomBy(steps, wheel->globalPosition().toPoint());
+            return true;
+        }
+        // The zoomed page is as large as its contents: the view scrolls, not the page.
+        if (zoomView_->page()) {
+            QScrollBar* bar = wheel->modifiers() & Qt::ShiftModifier ? zoomView_->horizontalScrollBar()
+                                                                     : zoomView_->verticalScrollBar();
+            bar->setValue(bar->value() - steps * 3 * bar->singleStep());
+            return true;
+        }
+    }
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && page_ &&
         page_->mode() == TPanelPage::TestRunMode) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12 && widget && widget->window() == this) {
+        if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12 && widget &&
+            (widget->window() == this || isOnPage(widget))) {
             // Held keys repeat as key-downs with the previous-state bit, never as key-ups.
             if (event->type() == QEvent::KeyPress)
                 page_->passKeyToButtons(TPanelPage::keyDownMessage, WPARAM(0x70 + (key->key() - Qt::Key_F1)),

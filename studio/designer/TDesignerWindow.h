@@ -15,6 +15,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -22,6 +23,7 @@ class QMenu;
 class TPageEditor;
 class TPanelPage;
 class TToolbar;
+class TZoomView;
 
 class TDesignerWindow : public QMainWindow {
     Q_OBJECT
@@ -61,6 +63,17 @@ public:
     void updateMenuState();
     bool isCommandEnabled(int command) const;
 
+    // --- zoom of the page, 25 to 400 %; the page file does not change with it
+    static constexpr int smallestZoom = 25;
+    static constexpr int largestZoom = 400;
+    int zoom() const { return zoom_; }
+    // The page point under the global point stays there (the middle of the page's place
+    // without one).
+    void setZoom(int percent, std::optional<QPoint> globalAnchor = std::nullopt);
+    // The next step of the zoom list up (steps > 0) or down.
+    void zoomBy(int steps, std::optional<QPoint> globalAnchor = std::nullopt);
+    TZoomView* zoomView() const { return zoomView_; }
+
     // The save question; true when closing, New or Open may go on.
     bool canClose();
     bool save();
@@ -83,6 +96,10 @@ private:
     void attachPage(TPanelPage* page);
     void destroyPage();
     void layoutClient();
+    // The page's place in the client area, as a widget: the page at 100 %, else the zoom view.
+    QWidget* pageArea() const;
+    // Whether a widget is the page, inside it, or the zoom view showing it.
+    bool isOnPage(const QObject* watched) const;
     void updateCaption();
     void stopTestRun();
     void showMessage(const QString& text, const QString& caption);
@@ -102,6 +119,8 @@ private:
     TDeviceSettings device_;
     TValueTextCache valueTexts_;
     TCommandTable* commands_ = nullptr;
+    TZoomView* zoomView_ = nullptr;
+    int zoom_ = 100;
     std::function<bool()> clipboardHasObjects_;
     std::function<void(int, int)> arrowHandler_;
     std::function<void()> escapeHandler_;

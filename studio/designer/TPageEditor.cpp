@@ -540,6 +540,14 @@ void TPageEditor::updateHandles()
     page_->update();
 }
 
+void TPageEditor::setZoom(double zoom)
+{
+    zoom_ = zoom;
+    for (TSizeHandle* handle : handles_)
+        handle->setZoom(zoom);
+    updateHandles();
+}
+
 void TPageEditor::paintMarkers(QPainter& painter)
 {
     const auto objects = selection_.objects();
@@ -551,7 +559,7 @@ void TPageEditor::paintMarkers(QPainter& painter)
         return;
     if (objects.size() < 2 || mode_ == Moving)
         return;
-    const int s = TSizeHandle::size;
+    const int s = TSizeHandle::sideAt(zoom_);
     painter.save();
     painter.setPen(QPen(markerPen, 0));
     painter.setBrush(TColor::toQColor(grid_.color));

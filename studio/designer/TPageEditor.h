@@ -124,6 +124,10 @@ public:
     // Undo and redo of a step: the handles hidden, the step applied, its objects selected.
     void applyStep(const std::function<std::vector<TPanelObject*>()>& apply);
 
+    // The zoom the page is shown at: handles and markers keep their screen size.
+    void setZoom(double zoom);
+    double zoom() const { return zoom_; }
+
     // Places the handles or paints the markers of the current selection.
     void updateHandles();
     bool isEditable() const;
@@ -184,5 +188,6 @@ private:
     QPointer<TPanelObject> resizing_;
     QUndoStack undoStack_;
     bool recording_ = false;
+    double zoom_ = 1.0;
     int marksWhileRecording_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "studio/designer/TSizeHandle.h"
 #include "studio/designer/TStudioKinds.h"
 #include "studio/designer/TToolbar.h"
+#include "studio/designer/TZoomView.h"
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TQtInteraction.h"
 #include "studio/document/TScriptedInteraction.h"
@@ -29,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +216,114 @@ TEST_F(WindowEditing, UndoAndRedoADragAndAnArrowMove)
     press(&w, "ctrl+shift+z", Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return led->pageRect().topLeft() == QPoint(67, 48); }, 3000));
     EXPECT_EQ(w.windowTitle(), "HMI Korvo Studio - unnamed*");
+}
+
+// Insert, move and resize by the mouse at 50 % and 200 % give the page that 100 % gives: the
+// mouse lands on page points, and snapping works on them. (Even page points: at 50 % a screen
+// pixel is two page pixels.)
+TEST_F(WindowEditing, ZoomedEditingGivesTheSamePage)
+{
+    std::vector<std::vector<QRect>> pages;
+    for (const int zoom : {100, 50, 200}) {
+        SCOPED_TRACE(zoom);
+        TDesignerWindow w({}, settings());
+        show(w);
+        w.setZoom(zoom);
+        ASSERT_EQ(w.zoom(), zoom);
+        TPanelPage* page = w.page();
+        TZoomView* view = w.zoomView();
+        ASSERT_EQ(view->isVisible(), zoom != 100);
+        // The mouse at a page point: on the zoom view, or at 100 % on the window under it.
+        struct Spot {
+            QWidget* widget;
+            QPoint point;
+        };
+        const auto on = [&](QPoint pagePoint) -> Spot {
+            if (zoom != 100)
+                return {view->viewport(), view->mapFromScene(QPointF(pagePoint))};
+            const QPoint p = at(page, pagePoint);
+            QWidget* child = page->childAt(p);
+            return child ? Spot{child, child->mapFrom(page, p)} : Spot{page, p};
+        };
+        const auto press = [&](QPoint pagePoint) {
+            const Spot spot = on(pagePoint);
+            QTest::mousePress(spot.widget, Qt::LeftButton, {}, spot.point);
+            return spot.widget;
+        };
+        w.runCommand(insertCheckBox);
+        const Spot click = on({38, 46});
+        QTest::mouseClick(click.widget, Qt::LeftButton, {}, click.point);
+        ASSERT_EQ(page->objects().size(), 1u);
+        TPanelObject* box = page->objects().front();
+        EXPECT_EQ(box->pageRect().topLeft(), QPoint(32, 48));
+
+        // Held, dragged and let go: snapped in page pixels.
+        // The widget that took the press keeps the mouse until the release.
+        QWidget* held = press({40, 52});
+        QTest::qWait(TPageEditor::moveDelayMs + 150);
+        ASSERT_EQ(w.editor()->mode(), TPageEditor::Moving);
+        const auto heldAt = [&](QPoint pagePoint) { return held->mapFromGlobal(on(pagePoint).widget->mapToGlobal(on(pagePoint).point)); };
+        QTest::mouseMove(held, heldAt({80, 100}));
+        QTest::mouseRelease(held, Qt::LeftButton, {}, heldAt({112, 130}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.editor()->mode() == TPageEditor::Idle; }, 2000));
+
+        // The bottom-right handle, dragged: its centre is the object's corner.
+        const QRect r = box->pageRect();
+        const QPoint corner = r.topLeft() + QPoint(r.width(), r.height());
+        TSizeHandle* handle = w.editor()->handles()[4];
+        ASSERT_TRUE(handle->isVisible());
+        EXPECT_EQ(handle->width() * zoom / 100, TSizeHandle::size) << "a handle keeps its screen size";
+        held = press(corner);
+        ASSERT_EQ(w.editor()->mode(), TPageEditor::Resizing);
+        QTest::mouseMove(held, heldAt(corner + QPoint(30, 30)));
+        QTest::mouseRelease(held, Qt::LeftButton, {}, heldAt(corner + QPoint(46, 22)));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.editor()->mode() == TPageEditor::Idle; }, 2000));
+        pages.push_back({box->pageRect()});
+    }
+    EXPECT_EQ(pages[0], (std::vector<QRect>{{112, 128, 144, 80}}));
+    EXPECT_EQ(pages[1], pages[0]);
+    EXPECT_EQ(pages[2], pages[0]);
+}
+
+// Ctrl and the wheel zoom about the point under the mouse, one step a notch, within 25 to 400 %.
+TEST_F(WindowEditing, CtrlWheelZoomsAboutTheMouse)
+{
+    TDesignerWindow w({}, settings());
+    show(w);
+    TPanelPage* page = w.page();
+    // Larger than the window at every zoom, so the view can always scroll to the mouse.
+    page->setPageSize(1600, 1600);
+    // One notch of the wheel with Ctrl held, up (4) or down (5) as X numbers the buttons.
+    const auto wheel = [&](QWidget* target, QPoint local, int notches) {
+        if (realInput()) {
+            // No --sync: it would wait forever for a move to where the pointer is already.
+            runXdotool(QStringList{"mousemove"} + screen(target->mapToGlobal(local)) +
+                       QStringList{"sleep", "0.05", "keydown", "ctrl", "click", notches > 0 ? "4" : "5", "keyup", "ctrl"});
+            return;
+        }
+        QWheelEvent event(QPointF(local), QPointF(target->mapToGlobal(local)), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+    };
+    const QPoint mouse = page->mapToGlobal(at(page, {100, 80}));
+    wheel(page, at(page, {100, 80}), 1);
+    EXPECT_EQ(w.zoom(), 125);
+    // The page point under the mouse before the zoom is still under it.
+    QWidget* viewport = w.zoomView()->viewport();
+    const QPointF seen = w.zoomView()->pagePointAt(viewport->mapFromGlobal(mouse));
+    EXPECT_LE((seen - QPointF(100, 80)).manhattanLength(), 2.0) << seen.x() << "," << seen.y();
+    for (int i = 0; i < 6; ++i)  // 150, 200, 300, 400, and no further
+        wheel(viewport, QPoint(50, 50 + i), 1);
+    EXPECT_EQ(w.zoom(), 400);
+    for (int i = 0; i < 11; ++i)
+        wheel(viewport, QPoint(50, 50 + i), -1);
+    EXPECT_EQ(w.zoom(), 25);
+    w.runCommand(zoomActualSize);
+    EXPECT_EQ(w.zoom(), 100);
+    EXPECT_FALSE(w.zoomView()->isVisible());
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(page->parentWidget(), w.centralWidget());
+    EXPECT_FALSE(page->isModified()) << "zoom is no change to the page";
 }
 
 TEST_F(WindowEditing, UsualKeysAndMenuMnemonics)
