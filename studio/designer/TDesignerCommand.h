@@ -30,6 +30,8 @@ constexpr int backgroundImage = 505;
 constexpr int zoomIn = 540;
 constexpr int zoomOut = 541;
 constexpr int zoomActualSize = 542;
+constexpr int viewAlignmentGuides = 543;
+constexpr int viewObjectPanel = 544;
 
 constexpr int insertLed = 301;
 constexpr int insertText = 302;

@@ -3,9 +3,12 @@
 #include "platform/WinTypes.h"
 #include "studio/designer/TAboutDlg.h"
 #include "studio/designer/TCommandIcons.h"
+#include "studio/designer/TDesignerStatus.h"
 #include "studio/designer/TDesktopTextEditor.h"
+#include "studio/designer/TDialogFitter.h"
 #include "studio/designer/TInformationDlg.h"
 #include "studio/designer/TObjectClipboard.h"
+#include "studio/designer/TObjectPanel.h"
 #include "studio/designer/TPageEditor.h"
 #include "studio/designer/TToolbar.h"
 #include "studio/designer/TWebAddresses.h"
@@ -34,6 +37,8 @@
 #include <QGraphicsProxyWidget>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStatusBar>
+#include <QMouseEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -90,6 +95,8 @@ TDesignerWindow::TDesignerWindow(const QStringList& arguments, const std::string
 {
     setObjectName(QStringLiteral("_QO_DESGINER"));
     setWindowIcon(programIcon());
+    // Every dialog of the program fits the screen it opens on.
+    TDialogFitter::install();
     client_ = new QWidget(this);
     client_->setMinimumHeight(toolbarHeight + 2);
     client_->installEventFilter(this);
@@ -99,6 +106,10 @@ TDesignerWindow::TDesignerWindow(const QStringList& arguments, const std::string
     toolbar_ = new TToolbar(client_);
     zoomView_ = new TZoomView(client_);
     zoomView_->hide();
+    zoomView_->viewport()->setMouseTracking(true);
+    status_ = new TDesignerStatus(statusBar());
+    objectPanel_ = new TObjectPanel(this);
+    addDockWidget(Qt::RightDockWidgetArea, objectPanel_);
     commands_ = new TCommandTable(this);
     connect(commands_, &TCommandTable::triggered, this, &TDesignerWindow::runCommand);
     installCommands();
@@ -246,6 +257,9 @@ void TDesignerWindow::installCommands()
         [this] { return zoom_ < largestZoom; }, [this] { zoomBy(1); });
     add(zoomOut, "Zoom &out", {QKeySequence::ZoomOut}, [this] { return zoom_ > smallestZoom; },
         [this] { zoomBy(-1); });
+    add(viewObjectPanel, "Object &panel", {}, {}, [this] { objectPanel_->setVisible(objectPanel_->isHidden()); });
+    // While the window is hidden the panel is not visible either: ask whether it would be.
+    checkable(viewObjectPanel, [this] { return !objectPanel_->isHidden(); });
     add(zoomActualSize, "&Actual size", {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { return zoom_ != 100; },
         [this] { setZoom(100); });
 
@@ -401,7 +415,8 @@ void TDesignerWindow::buildMenu()
                    information, separator, fileExit}},
         {"&Edit", {editUndo, editRedo, separator, editCut, editCopy, editPaste, editDuplicate, editDelete, separator,
                    selectAll, invertSelection, separator, bringToFront, sendToBack, separator, lock, unlock}},
-        {"&View", {variableDesignations, backgroundImage, separator, zoomIn, zoomOut, zoomActualSize}},
+        {"&View", {variableDesignations, backgroundImage, separator, zoomIn, zoomOut, zoomActualSize, separator,
+                   viewObjectPanel}},
         {"&Insert", {insertLed, insertText, insertTime, insertDate, insertNumericVariable, insertImage,
                      insertInputField, insertButton, insertSlider, insertBarIndicator, insertLineChart,
                      insertCheckBox, insertRadioButton, insertFrame, separator, nothingItems}},
@@ -576,6 +591,8 @@ void TDesignerWindow::destroyPage()
     editor_ = nullptr;
     // Out of the scene first: a proxy's focus chain does not survive its window's destruction.
     zoomView_->release();
+    status_->setPage(nullptr, nullptr);
+    objectPanel_->setEditor(nullptr);
     delete page_;
     page_ = nullptr;
     file_.close();
@@ -606,6 +623,12 @@ void TDesignerWindow::attachPage(TPanelPage* page)
         updateMenuState();
     });
     connect(page_, &TPanelPage::modifiedChanged, this, &TDesignerWindow::updateCaption);
+    // The status bar hears the mouse over the page and every object.
+    page_->setMouseTracking(true);
+    for (QWidget* child : page_->findChildren<QWidget*>())
+        child->setMouseTracking(true);
+    status_->setPage(page_, editor_);
+    objectPanel_->setEditor(editor_);
     connect(editor_, &TPageEditor::contextMenuRequested, this, [this](QPoint globalPoint) {
         // Parented to the window, not the page: the menu is the window's, at every zoom.
         QMenu* menu = commands_->buildContextMenu(
@@ -724,6 +747,36 @@ bool TDesignerWindow::isOnPage(const QObject* watched) const
            (widget == page_ || page_->isAncestorOf(widget) || widget == zoomView_->viewport());
 }
 
+void TDesignerWindow::trackPointer(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        // Objects and their controls as they come.
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            child->setMouseTracking(true);
+        return;
+    case QEvent::Leave:
+        if (pageArea() && !pageArea()->underMouse())
+            status_->pointerAt(std::nullopt, nullptr);
+        return;
+    case QEvent::MouseMove: {
+        const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        const bool zoomed = zoomView_->page() != nullptr;
+        const QPoint pagePoint = zoomed ? zoomView_->pagePointAt(zoomView_->viewport()->mapFromGlobal(global)).toPoint()
+                                        : page_->mapFromGlobal(global) - page_->pageOrigin();
+        const TPanelObject* under = nullptr;
+        for (QWidget* w = page_->childAt(pagePoint + page_->pageOrigin()); w && w != page_ && !under;
+             w = w->parentWidget())
+            if (auto* object = qobject_cast<TPanelObject*>(w); object && page_->holdsObject(object))
+                under = object;
+        status_->pointerAt(pagePoint, under);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
 // --- zoom
 
 void TDesignerWindow::zoomBy(int steps, std::optional<QPoint> globalAnchor)
@@ -754,6 +807,7 @@ void TDesignerWindow::setZoom(int percent, std::optional<QPoint> globalAnchor)
                                                 : QPointF(place - page_->pageOrigin());
     zoom_ = percent;
     editor_->setZoom(percent / 100.0);
+    status_->setZoom(percent);
     if (percent == 100) {
         if (zoomView_->page()) {
             zoomView_->release();
@@ -785,6 +839,8 @@ bool TDesignerWindow::eventFilter(QObject* watched, QEvent* event)
     // Shortcuts are matched right after this: their commands' states must be current.
     if (event->type() == QEvent::ShortcutOverride)
         updateMenuState();
+    if (isOnPage(watched))
+        trackPointer(event);
     if (event->type() == QEvent::Wheel && isOnPage(watched)) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         const int steps = wheel->angleDelta().y() / 120;

@@ -22,6 +22,8 @@ class QAction;
 class QMenu;
 class TPageEditor;
 class TPanelPage;
+class TDesignerStatus;
+class TObjectPanel;
 class TToolbar;
 class TZoomView;
 
@@ -73,6 +75,8 @@ public:
     // The next step of the zoom list up (steps > 0) or down.
     void zoomBy(int steps, std::optional<QPoint> globalAnchor = std::nullopt);
     TZoomView* zoomView() const { return zoomView_; }
+    TDesignerStatus* status() const { return status_; }
+    TObjectPanel* objectPanel() const { return objectPanel_; }
 
     // The save question; true when closing, New or Open may go on.
     bool canClose();
@@ -100,6 +104,8 @@ private:
     QWidget* pageArea() const;
     // Whether a widget is the page, inside it, or the zoom view showing it.
     bool isOnPage(const QObject* watched) const;
+    // The status bar follows the mouse over the page.
+    void trackPointer(QEvent* event);
     void updateCaption();
     void stopTestRun();
     void showMessage(const QString& text, const QString& caption);
@@ -120,6 +126,8 @@ private:
     TValueTextCache valueTexts_;
     TCommandTable* commands_ = nullptr;
     TZoomView* zoomView_ = nullptr;
+    TDesignerStatus* status_ = nullptr;
+    TObjectPanel* objectPanel_ = nullptr;
     int zoom_ = 100;
     std::function<bool()> clipboardHasObjects_;
     std::function<void(int, int)> arrowHandler_;

@@ -538,6 +538,7 @@ void TPageEditor::updateHandles()
         }
     }
     page_->update();
+    emit selectionChanged();
 }
 
 void TPageEditor::setZoom(double zoom)

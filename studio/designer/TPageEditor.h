@@ -135,6 +135,8 @@ public:
 signals:
     // The right button went down on the empty page (global point); the window shows its menu.
     void contextMenuRequested(QPoint globalPoint);
+    // The selection, or the place of a selected object, may have changed.
+    void selectionChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

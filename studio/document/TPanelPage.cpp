@@ -446,6 +446,9 @@ void TPanelPage::setMode(int mode)
     if (mode == mode_)
         return;
     mode_ = mode;
+    // A new run starts without the last run's failures.
+    for (int channel = 0; channel < channelCount; ++channel)
+        setChannelErrorText(channel, {});
     update();
     for (TPanelObject* object : objects_)
         object->update();
@@ -494,6 +497,20 @@ void TPanelPage::setServerForChannel(int channel, IDatabaseServer* server)
 {
     if (channel >= 0 && channel < channelCount)
         servers_[std::size_t(channel)] = server;
+}
+
+const std::string& TPanelPage::channelErrorText(int channel) const
+{
+    static const std::string none;
+    return channel >= 0 && channel < channelCount ? channelErrors_[std::size_t(channel)] : none;
+}
+
+void TPanelPage::setChannelErrorText(int channel, const std::string& text)
+{
+    if (channel < 0 || channel >= channelCount || channelErrors_[std::size_t(channel)] == text)
+        return;
+    channelErrors_[std::size_t(channel)] = text;
+    emit channelErrorTextChanged(channel);
 }
 
 void TPanelPage::setScriptCycleInterval(int milliseconds)

@@ -169,6 +169,9 @@ public:
     // --- component servers of a test run; none outside it
     IDatabaseServer* serverForChannel(int channel) const;
     void setServerForChannel(int channel, IDatabaseServer* server);
+    // The text of the last write the channel's server refused in this run (empty: none).
+    const std::string& channelErrorText(int channel) const;
+    void setChannelErrorText(int channel, const std::string& text);
 
     // --- run cycle: the timers run while the page exists; objects decide what to do per mode
     static constexpr int tickInterval = 1000;
@@ -246,6 +249,7 @@ signals:
     void modeChanged(int mode);
     // A channel's server posted its registration notice (channel 0 to 7).
     void registrationNotice(int channel);
+    void channelErrorTextChanged(int channel);
 
 protected:
     LRESULT windowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -299,6 +303,7 @@ private:
     bool pulse1Hz_ = false;
     int ledDefaultSize_ = 1;
     std::array<IDatabaseServer*, channelCount> servers_{};
+    std::array<std::string, channelCount> channelErrors_;
     int scriptCycleInterval_ = defaultScriptCycleInterval;
     bool dragInProgress_ = false;
     std::uint32_t lastPulse_ = 0;

@@ -364,6 +364,9 @@ void TPanelObject::showWriteError(IDatabaseServer* server)
     std::array<CHAR, 257> text{};
     server->getLastErrorForWrite(text.data(), 256);
     text.back() = 0;
+    // The status bar of a test run keeps it for the channel.
+    if (page_)
+        page_->setChannelErrorText(channel_, text.data());
     TInteraction::current().messageBox(this, QString::fromLatin1(text.data()),
                                        QString::fromLatin1(TInteraction::programName),
                                        MB_OK | MB_ICONSTOP);
