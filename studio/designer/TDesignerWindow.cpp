@@ -257,6 +257,12 @@ void TDesignerWindow::installCommands()
         [this] { return zoom_ < largestZoom; }, [this] { zoomBy(1); });
     add(zoomOut, "Zoom &out", {QKeySequence::ZoomOut}, [this] { return zoom_ > smallestZoom; },
         [this] { zoomBy(-1); });
+    add(viewAlignmentGuides, "Alignment g&uides", {}, {}, [this] {
+        guides_ = !guides_;
+        if (editor_)
+            editor_->setGuidesEnabled(guides_);
+    });
+    checkable(viewAlignmentGuides, [this] { return guides_; });
     add(viewObjectPanel, "Object &panel", {}, {}, [this] { objectPanel_->setVisible(objectPanel_->isHidden()); });
     // While the window is hidden the panel is not visible either: ask whether it would be.
     checkable(viewObjectPanel, [this] { return !objectPanel_->isHidden(); });
@@ -416,7 +422,7 @@ void TDesignerWindow::buildMenu()
         {"&Edit", {editUndo, editRedo, separator, editCut, editCopy, editPaste, editDuplicate, editDelete, separator,
                    selectAll, invertSelection, separator, bringToFront, sendToBack, separator, lock, unlock}},
         {"&View", {variableDesignations, backgroundImage, separator, zoomIn, zoomOut, zoomActualSize, separator,
-                   viewObjectPanel}},
+                   viewAlignmentGuides, viewObjectPanel}},
         {"&Insert", {insertLed, insertText, insertTime, insertDate, insertNumericVariable, insertImage,
                      insertInputField, insertButton, insertSlider, insertBarIndicator, insertLineChart,
                      insertCheckBox, insertRadioButton, insertFrame, separator, nothingItems}},
@@ -608,6 +614,7 @@ void TDesignerWindow::attachPage(TPanelPage* page)
             grid_.drawGrid(painter, area.topLeft(), area.width(), area.height());
     });
     editor_ = new TPageEditor(page_, grid_, settingsPath_);
+    editor_->setGuidesEnabled(guides_);
     if (zoom_ != 100) {
         page_->setParent(nullptr);
         zoomView_->embed(page_);

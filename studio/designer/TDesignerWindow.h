@@ -126,6 +126,7 @@ private:
     TValueTextCache valueTexts_;
     TCommandTable* commands_ = nullptr;
     TZoomView* zoomView_ = nullptr;
+    bool guides_ = true;
     TDesignerStatus* status_ = nullptr;
     TObjectPanel* objectPanel_ = nullptr;
     int zoom_ = 100;

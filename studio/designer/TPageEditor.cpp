@@ -28,6 +28,8 @@
 #include <QRubberBand>
 #include <QScrollBar>
 
+#include <cmath>
+
 #include <algorithm>
 #include <map>
 #include <unordered_map>
@@ -134,6 +136,16 @@ TPageEditor::TPageEditor(TPanelPage* page, TGridSettings& grid, std::string sett
     }
     band_ = new QRubberBand(QRubberBand::Rectangle, page);
     band_->hide();
+    for (QWidget*& line : guideLines_) {
+        line = new QWidget(page);
+        line->setObjectName(QStringLiteral("alignmentGuide"));
+        line->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->setAutoFillBackground(true);
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::Window, QColor(255, 0, 255));
+        line->setPalette(palette);
+        line->hide();
+    }
     moveTimer_.setSingleShot(true);
     moveTimer_.setInterval(moveDelayMs);
     connect(&moveTimer_, &QTimer::timeout, this, &TPageEditor::beginMove);
@@ -325,6 +337,8 @@ void TPageEditor::handlePressed(int handle)
         return;
     buttonDown_ = true;
     resizing_ = objects.front();
+    resizeHandle_ = handle;
+    guides_.collect(*page_, objects);
     setMode(Resizing);
     hideHandles();
     // The pressed handle is hidden now and the window system drops its grab with it; its
@@ -354,6 +368,7 @@ void TPageEditor::beginMove()
     hideHandles();
     moveUnion_ = selection_.unitedPageRect();
     moveLimit_ = dragStart_ - moveUnion_.topLeft();
+    guides_.collect(*page_, objects);
     setMode(Moving);
     showBand(moveUnion_.translated(lastPoint_ - dragStart_));
 }
@@ -366,13 +381,16 @@ void TPageEditor::mouseMoved(QPoint pagePoint)
         showBand(QRect(dragStart_, pagePoint).normalized());
         break;
     case Moving: {
-        const QPoint p(std::max(pagePoint.x(), moveLimit_.x()), std::max(pagePoint.y(), moveLimit_.y()));
-        showBand(moveUnion_.translated(p - dragStart_));
+        QPoint p(std::max(pagePoint.x(), moveLimit_.x()), std::max(pagePoint.y(), moveLimit_.y()));
+        const QRect moved = moveUnion_.translated(p - dragStart_);
+        p += QPoint(guideX(moved).offset, guideY(moved).offset);
+        showBand(moveUnion_.translated(QPoint(std::max(p.x(), moveLimit_.x()), std::max(p.y(), moveLimit_.y())) -
+                                       dragStart_));
         break;
     }
     case Resizing:
         if (resizing_)
-            resizing_->moveHandleResize(pagePoint);
+            resizing_->moveHandleResize(snapCorner(pagePoint, false));
         break;
     default:
         break;
@@ -420,14 +438,21 @@ void TPageEditor::endMove(QPoint pagePoint)
     hideBand();
     const QPoint p(std::max(pagePoint.x(), moveLimit_.x()), std::max(pagePoint.y(), moveLimit_.y()));
     const auto objects = selection_.objects();
+    // A guide takes its axis; one object alone goes on the grid along an axis without one.
+    const QRect moved = moveUnion_.translated(p - dragStart_);
+    const TAlignmentGuides::Match x = guideX(moved), y = guideY(moved);
+    showGuides(std::nullopt, std::nullopt);
+    const QPoint offset = p - dragStart_ + QPoint(x.offset, y.offset);
     if (p != dragStart_ && !objects.empty())
         recordGeometry(QStringLiteral("Move"), objects, [&] {
-            const QPoint offset = p - dragStart_;
-            if (objects.size() == 1)
-                moveObjectTo(objects.front(), snap(objects.front()->pageRect().topLeft() + offset));
-            else
+            if (objects.size() == 1) {
+                const QPoint to = objects.front()->pageRect().topLeft() + offset;
+                moveObjectTo(objects.front(), QPoint(std::max(0, x.line ? to.x() : grid_.snapX(to.x())),
+                                                     std::max(0, y.line ? to.y() : grid_.snapY(to.y()))));
+            } else {
                 for (TPanelObject* object : objects)
                     moveObjectTo(object, object->pageRect().topLeft() + offset);
+            }
         });
     page_->update();
     updateHandles();
@@ -441,13 +466,15 @@ void TPageEditor::endResize(QPoint pagePoint)
         TPanelObject* object = resizing_.data();
         recordGeometry(QStringLiteral("Resize"), {object}, [&] {
             const QRect before = object->pageRect();
-            object->endHandleResize(pagePoint, [this](QPoint p) { return snap(p); });
+            object->endHandleResize(pagePoint, [this](QPoint p) { return snapCorner(p, true); });
             // A window without width or height could never be clicked or banded again.
             if (object->pageRect().isEmpty())
                 object->setPageRect(before);
         });
     }
     resizing_ = nullptr;
+    resizeHandle_ = 0;
+    showGuides(std::nullopt, std::nullopt);
     page_->unsetCursor();
     page_->update();
     updateHandles();
@@ -539,6 +566,85 @@ void TPageEditor::updateHandles()
     }
     page_->update();
     emit selectionChanged();
+}
+
+void TPageEditor::setGuidesEnabled(bool on)
+{
+    guidesEnabled_ = on;
+    if (!on)
+        showGuides(std::nullopt, std::nullopt);
+}
+
+int TPageEditor::guideThreshold() const
+{
+    return std::max(1, int(std::lround(guideDistance / zoom_)));
+}
+
+TAlignmentGuides::Match TPageEditor::guideX(const QRect& moved)
+{
+    TAlignmentGuides::Match match;
+    if (guidesEnabled_)
+        match = guides_.matchX({moved.x(), moved.x() + moved.width() / 2, moved.x() + moved.width()}, guideThreshold());
+    showGuides(match.line, shownGuideY());
+    return match;
+}
+
+TAlignmentGuides::Match TPageEditor::guideY(const QRect& moved)
+{
+    TAlignmentGuides::Match match;
+    if (guidesEnabled_)
+        match = guides_.matchY({moved.y(), moved.y() + moved.height() / 2, moved.y() + moved.height()}, guideThreshold());
+    showGuides(shownGuideX(), match.line);
+    return match;
+}
+
+QPoint TPageEditor::snapCorner(QPoint corner, bool toGrid)
+{
+    // Only the axes the handle moves look for a guide.
+    const bool horizontal = resizeHandle_ != 2 && resizeHandle_ != 6;
+    const bool vertical = resizeHandle_ != 4 && resizeHandle_ != 8;
+    TAlignmentGuides::Match x, y;
+    if (guidesEnabled_) {
+        if (horizontal)
+            x = guides_.matchX({corner.x()}, guideThreshold());
+        if (vertical)
+            y = guides_.matchY({corner.y()}, guideThreshold());
+    }
+    showGuides(x.line, y.line);
+    return QPoint(x.line ? *x.line : toGrid ? grid_.snapX(corner.x()) : corner.x(),
+                  y.line ? *y.line : toGrid ? grid_.snapY(corner.y()) : corner.y());
+}
+
+void TPageEditor::showGuides(std::optional<int> x, std::optional<int> y)
+{
+    // One screen pixel wide at every zoom, across the whole page window.
+    const int width = std::max(1, int(std::lround(1 / zoom_)));
+    const std::optional<int> lines[2] = {x, y};
+    for (std::size_t i = 0; i < guideLines_.size(); ++i) {
+        QWidget* line = guideLines_[i];
+        if (!lines[i]) {
+            line->hide();
+            continue;
+        }
+        const QPoint at = QPoint(*lines[i], *lines[i]) + page_->pageOrigin();
+        line->setGeometry(i == 0 ? QRect(at.x(), 0, width, page_->height()) : QRect(0, at.y(), page_->width(), width));
+        line->show();
+        line->raise();
+    }
+}
+
+std::optional<int> TPageEditor::shownGuideX() const
+{
+    if (guideLines_[0]->isHidden())
+        return std::nullopt;
+    return guideLines_[0]->x() - page_->pageOrigin().x();
+}
+
+std::optional<int> TPageEditor::shownGuideY() const
+{
+    if (guideLines_[1]->isHidden())
+        return std::nullopt;
+    return guideLines_[1]->y() - page_->pageOrigin().y();
 }
 
 void TPageEditor::setZoom(double zoom)

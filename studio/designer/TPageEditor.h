@@ -11,6 +11,7 @@
 //
 // Mouse points are page coordinates (relative to the page's top-left corner, scroll included).
 #include "platform/WinTypes.h"
+#include "studio/designer/TAlignmentGuides.h"
 #include "studio/designer/TSelection.h"
 #include "studio/document/TLogFont.h"
 
@@ -22,6 +23,7 @@
 #include <QUndoStack>
 
 #include <array>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <string>
@@ -124,6 +126,15 @@ public:
     // Undo and redo of a step: the handles hidden, the step applied, its objects selected.
     void applyStep(const std::function<std::vector<TPanelObject*>()>& apply);
 
+    // --- alignment guides while moving and resizing; the grid still applies to an axis no
+    // guide takes
+    static constexpr int guideDistance = 5;  // screen pixels
+    void setGuidesEnabled(bool on);
+    bool guidesEnabled() const { return guidesEnabled_; }
+    // The guide lines shown now, in page coordinates.
+    std::optional<int> shownGuideX() const;
+    std::optional<int> shownGuideY() const;
+
     // The zoom the page is shown at: handles and markers keep their screen size.
     void setZoom(double zoom);
     double zoom() const { return zoom_; }
@@ -167,6 +178,14 @@ private:
                       void (*write)(TPanelPage&, const std::vector<std::pair<TPanelObject*, Value>>&),
                       const std::function<void()>& change, int mergeId = -1);
     void watchUndoStack();
+    int guideThreshold() const;
+    // The offsets that put an edge or centre of the rectangle on the nearest guides, per axis;
+    // shows those guides.
+    TAlignmentGuides::Match guideX(const QRect& moved);
+    TAlignmentGuides::Match guideY(const QRect& moved);
+    // The moved corner of a resize on the guides of its free axes, else on the grid.
+    QPoint snapCorner(QPoint corner, bool toGrid);
+    void showGuides(std::optional<int> x, std::optional<int> y);
     // A right press or a double click on an object or the page opens properties; true when taken.
     bool openPropertiesOnClick(QWidget* widget, QMouseEvent* mouse);
     // Also tells the page whether a drag is in progress: its one-second tick waits meanwhile.
@@ -191,5 +210,9 @@ private:
     QUndoStack undoStack_;
     bool recording_ = false;
     double zoom_ = 1.0;
+    TAlignmentGuides guides_;
+    bool guidesEnabled_ = true;
+    std::array<QWidget*, 2> guideLines_{};  // vertical, horizontal
+    int resizeHandle_ = 0;
     int marksWhileRecording_ = 0;
 };

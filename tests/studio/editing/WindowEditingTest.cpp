@@ -228,6 +228,8 @@ TEST_F(WindowEditing, ZoomedEditingGivesTheSamePage)
         SCOPED_TRACE(zoom);
         TDesignerWindow w({}, settings());
         show(w);
+        // Guides snap within screen pixels, so near a line they differ by zoom; the grid does not.
+        w.runCommand(viewAlignmentGuides);
         w.setZoom(zoom);
         ASSERT_EQ(w.zoom(), zoom);
         TPanelPage* page = w.page();
@@ -324,6 +326,41 @@ TEST_F(WindowEditing, CtrlWheelZoomsAboutTheMouse)
     EXPECT_TRUE(page->isVisible());
     EXPECT_EQ(page->parentWidget(), w.centralWidget());
     EXPECT_FALSE(page->isModified()) << "zoom is no change to the page";
+}
+
+// While an object is dragged near another's left edge, the guide shows there and takes the
+// object onto it, over the grid.
+TEST_F(WindowEditing, ADragShowsTheGuideItSnapsTo)
+{
+    TDesignerWindow w({}, settings());
+    show(w);
+    TPanelPage* page = w.page();
+    new TLedObject(page, 100, 40);
+    auto* led = new TLedObject(page, 20, 200);
+    const QPoint end = at(page, {107, 305});  // the LED's corner at (102, 300)
+    if (realInput()) {
+        runXdotool(QStringList{"mousemove", "--sync"} + screen(led->mapToGlobal(QPoint(5, 5))) +
+                   QStringList{"mousedown", "1", "sleep", "0.4", "mousemove", "--sync"} +
+                   screen(page->mapToGlobal(at(page, {80, 280}))) + QStringList{"sleep", "0.1", "mousemove", "--sync"} +
+                   screen(page->mapToGlobal(end)));
+    } else {
+        QTest::mousePress(led, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::qWait(TPageEditor::moveDelayMs + 150);
+        QTest::mouseMove(led, led->mapFrom(page, end));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.editor()->shownGuideX() == 100; }, 3000));
+    const auto guide = page->findChildren<QWidget*>(QStringLiteral("alignmentGuide"));
+    ASSERT_FALSE(guide.isEmpty());
+    EXPECT_TRUE(std::any_of(guide.begin(), guide.end(), [&](const QWidget* g) {
+        return g->isVisible() && g->geometry().x() == at(page, {100, 0}).x();
+    }));
+    if (realInput())
+        runXdotool({"mouseup", "1"});
+    else
+        QTest::mouseRelease(led, Qt::LeftButton, {}, led->mapFrom(page, end));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return led->pageRect().topLeft() == QPoint(100, 304); }, 3000))
+        << led->pageRect().x() << "," << led->pageRect().y();
+    EXPECT_EQ(w.editor()->shownGuideX(), std::nullopt);
 }
 
 TEST_F(WindowEditing, UsualKeysAndMenuMnemonics)
