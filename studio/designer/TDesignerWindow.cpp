@@ -128,6 +128,7 @@ TDesignerWindow::TDesignerWindow(const QStringList& arguments, const std::string
     grid_ = TGridSettings(settingsPath_);
     device_ = TDeviceSettings(settingsPath_);
     TWebAddresses::instance().load(settingsPath_);
+    restoreHabits();
     if (arguments.size() == 1)
         openFile(arguments.front());
     else
@@ -656,11 +657,12 @@ void TDesignerWindow::newPage()
 
 void TDesignerWindow::open()
 {
-    TInteraction::FileDialog dialog{QStringLiteral("Open"), panelsFilter, QString(), QStringLiteral("vtn")};
+    TInteraction::FileDialog dialog{QStringLiteral("Open"), panelsFilter, habits_.folder, QStringLiteral("vtn")};
     const QString name = TInteraction::current().openFileName(this, dialog);
     if (name.isEmpty() || !canClose())
         return;
-    openFile(name);
+    if (openFile(name))
+        keepFolderOf(name);
 }
 
 bool TDesignerWindow::openFile(const QString& fileName)
@@ -710,15 +712,45 @@ bool TDesignerWindow::saveAs()
 {
     if (!page_)
         return false;
-    TInteraction::FileDialog dialog{QStringLiteral("Save as"), panelsFilter,
-                                    QString::fromLocal8Bit(page_->fileName().c_str()), QStringLiteral("vtn")};
+    // A page that was never saved starts where the last Open or Save went.
+    const QString current = QString::fromLocal8Bit(page_->fileName().c_str());
+    const QString start = !current.isEmpty() || habits_.folder.isEmpty() ? current : habits_.folder + QLatin1Char('/');
+    TInteraction::FileDialog dialog{QStringLiteral("Save as"), panelsFilter, start, QStringLiteral("vtn")};
     const QString name = TInteraction::current().saveFileName(this, dialog);
     if (name.isEmpty())
         return false;
     if (!file_.save(*page_, name.toLocal8Bit().toStdString(), [this] { return confirmSave(); }))
         return false;
+    keepFolderOf(name);
     updateCaption();
     return true;
+}
+
+void TDesignerWindow::restoreHabits()
+{
+    habits_ = TWindowSettings::read(settingsPath_);
+    if (habits_.geometry)
+        setGeometry(*habits_.geometry);
+    if (habits_.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    objectPanel_->setVisible(habits_.objectPanel);
+    guides_ = habits_.guides;
+}
+
+void TDesignerWindow::keepHabits()
+{
+    // The place a maximised window returns to, not the screen it fills.
+    habits_.geometry = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+    habits_.maximized = isMaximized();
+    habits_.objectPanel = !objectPanel_->isHidden();
+    habits_.guides = guides_;
+    habits_.writeWindow(settingsPath_);
+}
+
+void TDesignerWindow::keepFolderOf(const QString& fileName)
+{
+    habits_.folder = QFileInfo(fileName).absolutePath();
+    habits_.writeFolder(settingsPath_);
 }
 
 void TDesignerWindow::updateCaption()
@@ -891,6 +923,7 @@ void TDesignerWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    keepHabits();
     destroyPage();
     event->accept();
 }

@@ -7,6 +7,7 @@
 // rule); the menus, the toolbar, the page's right-button menu and the keys are built from it.
 #include "studio/designer/TCommandTable.h"
 #include "studio/designer/TDesignerCommand.h"
+#include "studio/designer/TWindowSettings.h"
 #include "studio/document/TDeviceSettings.h"
 #include "studio/document/TGridSettings.h"
 #include "studio/document/TPanelFile.h"
@@ -107,6 +108,10 @@ private:
     // The status bar follows the mouse over the page.
     void trackPointer(QEvent* event);
     void updateCaption();
+    // The place, size and folder of the last run, as the settings file keeps them.
+    void restoreHabits();
+    void keepHabits();
+    void keepFolderOf(const QString& fileName);
     void stopTestRun();
     void showMessage(const QString& text, const QString& caption);
     void moveByArrow(int dx, int dy);
@@ -126,6 +131,7 @@ private:
     TValueTextCache valueTexts_;
     TCommandTable* commands_ = nullptr;
     TZoomView* zoomView_ = nullptr;
+    TWindowSettings habits_;
     bool guides_ = true;
     TDesignerStatus* status_ = nullptr;
     TObjectPanel* objectPanel_ = nullptr;

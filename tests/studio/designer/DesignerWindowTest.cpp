@@ -1,4 +1,5 @@
 #include "studio/designer/TDesignerWindow.h"
+#include "studio/designer/TObjectPanel.h"
 #include "studio/designer/TBalloonWindow.h"
 #include "studio/designer/TToolbar.h"
 #include "studio/document/TPanelPage.h"
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -66,6 +68,53 @@ TEST_F(DesignerWindow, LayoutCaptionAndPlacement)
 
 // The scroller range of a page from the command line comes from the window's real client area,
 // not from the size the client has before the window is first shown.
+// The window opens where it was closed, maximised or not, with its panel as it was, and Open and
+// Save start in the folder the last of them went to; the Part's keys stay as they were.
+TEST_F(DesignerWindow, KeepsItsPlaceSizeStateAndFolder)
+{
+    QDir(dir.path()).mkdir(QStringLiteral("plant"));
+    const QString saved = path("plant/line.vtn");
+    {
+        TDesignerWindow w({}, settings());
+        w.show();
+        w.setGeometry(100, 120, 700, 500);
+        w.runCommand(viewObjectPanel);
+        scripted.answerFile(saved);
+        ASSERT_TRUE(w.saveAs());
+        EXPECT_TRUE(w.close());
+    }
+    {
+        TDesignerWindow w({}, settings());
+        EXPECT_EQ(w.geometry(), QRect(100, 120, 700, 500));
+        EXPECT_TRUE(w.objectPanel()->isHidden());
+        scripted.clear();
+        w.runCommand(fileOpen);
+        ASSERT_EQ(scripted.calls().size(), 1u);
+        EXPECT_EQ(scripted.calls()[0].text, path("plant"));
+        scripted.clear();
+        w.runCommand(fileSaveAs);
+        ASSERT_EQ(scripted.calls().size(), 1u);
+        EXPECT_EQ(scripted.calls()[0].text, path("plant") + "/");
+        w.showMaximized();
+        QApplication::processEvents();
+        EXPECT_TRUE(w.close());
+    }
+    {
+        TDesignerWindow w({}, settings());
+        EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+        w.show();
+        w.showNormal();
+        QApplication::processEvents();
+        EXPECT_EQ(w.geometry(), QRect(100, 120, 700, 500)) << "a maximised window returns to its place";
+    }
+    // A place no screen shows is not taken.
+    TSettingsFile::writeInt(settings(), "Window", "Left", -50000);
+    TSettingsFile::writeInt(settings(), "Window", "Maximized", 0);
+    TDesignerWindow w({}, settings());
+    EXPECT_EQ(w.geometry().topLeft(), QPoint(64, 64));
+    EXPECT_EQ(TSettingsFile::readInt(settings(), "Grid", "X", -1), -1) << "no other section is written";
+}
+
 TEST_F(DesignerWindow, OpenedPageScrollsExactlyToItsEdges)
 {
     QString name;
