@@ -477,6 +477,7 @@ void TDesignerWindow::buildToolbar()
     toolbar_->setItems(std::move(items));
     toolbar_->setEnabledQuery([this](int command) { return isCommandEnabled(command); });
     toolbar_->setCheckedQuery([this](int command) { return commands_->isChecked(command); });
+    toolbar_->setCheckable(testRun);
     connect(toolbar_, &TToolbar::command, this, &TDesignerWindow::runCommand);
 }
 
@@ -609,7 +610,11 @@ void TDesignerWindow::attachPage(TPanelPage* page)
 {
     page_ = page;
     page_->setParent(client_);
-    connect(page_, &TPanelPage::modeChanged, this, [this] { updateMenuState(); });
+    // However a run starts or ends, the menu, the toolbar and assistive tools show it.
+    connect(page_, &TPanelPage::modeChanged, this, [this] {
+        updateMenuState();
+        toolbar_->refreshStates();
+    });
     page_->setGridPainter([this](QPainter& painter, const QRect& area) {
         if (grid_.show)
             grid_.drawGrid(painter, area.topLeft(), area.width(), area.height());

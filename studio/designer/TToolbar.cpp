@@ -1,13 +1,17 @@
 #include "studio/designer/TToolbar.h"
 
 #include "studio/designer/TBalloonWindow.h"
+#include "studio/designer/TToolbarAccessible.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -32,6 +36,11 @@ const QPixmap& grayingPattern()
 
 TToolbar::TToolbar(QWidget* parent) : QWidget(parent)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&TToolbarAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setObjectName(QStringLiteral("OWLToolbar"));
     setFixedHeight(height);
     setMouseTracking(true);
@@ -73,13 +82,28 @@ void TToolbar::setEnabledQuery(std::function<bool(int)> query)
 void TToolbar::refreshStates()
 {
     refreshPending_ = false;
-    std::vector<bool> states(items_.size(), false);
-    for (std::size_t i = 0; i < items_.size(); ++i)
-        states[i] = items_[i].command != 0 && isEnabled(items_[i].command);
-    if (states != enabled_) {
-        enabled_ = std::move(states);
-        update();
+    std::vector<bool> enabled(items_.size(), false);
+    std::vector<bool> checked(items_.size(), false);
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        enabled[i] = items_[i].command != 0 && isEnabled(items_[i].command);
+        checked[i] = items_[i].command != 0 && checkedQuery_ && checkedQuery_(items_[i].command);
     }
+    if (enabled == enabled_ && checked == checked_)
+        return;
+    // Assistive tools hear of each button whose state changed.
+    for (std::size_t i = 0; i < items_.size() && i < enabled_.size() && i < checked_.size(); ++i) {
+        QAccessible::State changed;
+        changed.disabled = enabled[i] != enabled_[i];
+        changed.checked = checked[i] != checked_[i];
+        if (changed.disabled || changed.checked) {
+            QAccessibleStateChangeEvent event(this, changed);
+            event.setChild(buttonIndex(int(i)));
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    enabled_ = std::move(enabled);
+    checked_ = std::move(checked);
+    update();
 }
 
 void TToolbar::scheduleRefresh()
@@ -124,7 +148,67 @@ bool TToolbar::isEnabled(int command) const
 void TToolbar::setCheckedQuery(std::function<bool(int)> query)
 {
     checkedQuery_ = std::move(query);
-    update();
+    refreshStates();
+}
+
+void TToolbar::setCheckable(int command)
+{
+    if (!isCheckable(command))
+        checkable_.push_back(command);
+}
+
+bool TToolbar::isCheckable(int command) const
+{
+    return std::find(checkable_.begin(), checkable_.end(), command) != checkable_.end();
+}
+
+std::vector<int> TToolbar::buttons() const
+{
+    std::vector<int> out;
+    for (const Item& item : items_)
+        if (item.command != 0)
+            out.push_back(item.command);
+    return out;
+}
+
+int TToolbar::buttonIndex(int item) const
+{
+    int index = 0;
+    for (int i = 0; i < item; ++i)
+        index += items_[std::size_t(i)].command != 0 ? 1 : 0;
+    return index;
+}
+
+QString TToolbar::hintOf(int command) const
+{
+    for (const Item& item : items_)
+        if (item.command == command)
+            return item.hint;
+    return {};
+}
+
+bool TToolbar::isButtonEnabled(int command) const
+{
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].command == command)
+            return i < enabled_.size() && enabled_[i];
+    return false;
+}
+
+bool TToolbar::isButtonChecked(int command) const
+{
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].command == command)
+            return i < checked_.size() && checked_[i];
+    return false;
+}
+
+void TToolbar::press(int command)
+{
+    if (isEnabled(command)) {
+        emit this->command(command);
+        refreshStates();
+    }
 }
 
 int TToolbar::itemAt(QPoint point) const
@@ -183,8 +267,7 @@ void TToolbar::paintEvent(QPaintEvent*)
         if (items_[i].command == 0)
             continue;
         const QRect r = rects_[i];
-        const bool sunken = static_cast<int>(i) == pressed_ ||
-                            (checkedQuery_ && checkedQuery_(items_[i].command));
+        const bool sunken = static_cast<int>(i) == pressed_ || (i < checked_.size() && checked_[i]);
         p.setPen(sunken ? QColor(128, 128, 128) : Qt::white);
         p.drawLine(r.topLeft(), r.topRight());
         p.drawLine(r.topLeft(), r.bottomLeft());

@@ -15,6 +15,7 @@
 #include "studio/designer/TAboutDlg.h"
 #include "studio/designer/TInformationDlg.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -404,6 +405,49 @@ TEST_F(DesignerWindow, CommandsStopATestRunExceptAbout)
     w.runCommand(information);
     EXPECT_EQ(w.page()->mode(), TPanelPage::DesignerMode);
     EXPECT_EQ(toggles, 2);
+}
+
+// The checked state of Test run is whether a run is on: in the menu, on the toolbar and for
+// assistive tools, also after a start the channel checks refused.
+TEST_F(DesignerWindow, TestRunIsCheckedOnlyWhileARunIsOn)
+{
+    TDesignerWindow w({}, settings());
+    w.show();
+    QAction* action = w.action(testRun);
+    TToolbar* bar = w.toolbar();
+    QAccessibleInterface* barAccess = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_TRUE(barAccess);
+    QAccessibleInterface* button = nullptr;
+    for (int i = 0; i < barAccess->childCount(); ++i)
+        if (barAccess->child(i)->text(QAccessible::Name) == "Test run")
+            button = barAccess->child(i);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    EXPECT_TRUE(button->state().checkable);
+    const auto shown = [&] {
+        return std::vector<bool>{action->isChecked(), bar->isButtonChecked(testRun), bool(button->state().checked)};
+    };
+    const std::vector<bool> off{false, false, false}, on{true, true, true};
+
+    // No server is registered for this test: the start is refused with its message.
+    action->trigger();
+    EXPECT_EQ(w.page()->mode(), TPanelPage::DesignerMode);
+    EXPECT_FALSE(scripted.messages().empty());
+    EXPECT_EQ(shown(), off);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->buttonRect(testRun).center());
+    EXPECT_EQ(shown(), off);
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(shown(), off);
+
+    w.setCommandHandler(testRun, [&] {
+        w.page()->setMode(w.page()->mode() == TPanelPage::TestRunMode ? TPanelPage::DesignerMode
+                                                                       : TPanelPage::TestRunMode);
+    });
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(shown(), on);
+    // A run ended by anything else (here the page itself) is shown as ended too.
+    w.page()->setMode(TPanelPage::DesignerMode);
+    EXPECT_EQ(shown(), off);
 }
 
 TEST_F(DesignerWindow, MessagesAndWebPages)

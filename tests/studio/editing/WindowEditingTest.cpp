@@ -363,6 +363,54 @@ TEST_F(WindowEditing, ADragShowsTheGuideItSnapsTo)
     EXPECT_EQ(w.editor()->shownGuideX(), std::nullopt);
 }
 
+// Insert → Frame from the keyboard starts an insertion as the other kinds do; a double click
+// on an object opens its dialog, on the page the page's.
+TEST_F(WindowEditing, InsertFrameByMenuAndDoubleClicks)
+{
+    TDesignerWindow w({}, settings());
+    show(w);
+    TPanelPage* page = w.page();
+    if (realInput()) {
+        runXdotool({"key", "alt+i"});
+        runXdotool({"key", "a"});
+    } else {
+        w.action(insertFrame)->trigger();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.editor()->pendingInsert() == insertFrame; }, 3000));
+    QTest::mouseClick(page, Qt::LeftButton, {}, at(page, {40, 40}));
+    ASSERT_EQ(page->objects().size(), 1u);
+    EXPECT_STREQ(page->objects().front()->metaObject()->className(), "TFrameObject");
+    EXPECT_EQ(page->objects().front()->pageRect(), QRect(48, 48, 97, 49));
+
+    auto* led = new TLedObject(page, 200, 200);
+    const int steps = w.editor()->undoStack().count();
+    const auto doubleClick = [&](QWidget* widget, QPoint local) {
+        if (realInput())
+            runXdotool(QStringList{"mousemove", "--sync"} + screen(widget->mapToGlobal(local)) +
+                       QStringList{"click", "--repeat", "2", "--delay", "60", "1"});
+        else
+            QTest::mouseDClick(widget, Qt::LeftButton, {}, local);
+    };
+    QString opened;
+    whenShown<QDialog>([&](QDialog& d) {
+        opened = QString::fromLatin1(d.metaObject()->className());
+        d.reject();
+    });
+    doubleClick(led, QPoint(5, 5));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 3000));
+    EXPECT_EQ(opened, "TLedWndDlg");
+    EXPECT_EQ(w.editor()->mode(), TPageEditor::Idle) << "the double click starts no move";
+    opened.clear();
+    whenShown<QDialog>([&](QDialog& d) {
+        opened = QString::fromLatin1(d.metaObject()->className());
+        d.reject();
+    });
+    doubleClick(page, at(page, {300, 400}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 3000));
+    EXPECT_EQ(opened, "TPanelPropertiesDlg");
+    EXPECT_EQ(w.editor()->undoStack().count(), steps) << "dialogs left with Cancel change nothing";
+}
+
 TEST_F(WindowEditing, UsualKeysAndMenuMnemonics)
 {
     TDesignerWindow w({}, settings());
