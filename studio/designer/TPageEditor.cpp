@@ -322,7 +322,7 @@ void TPageEditor::pageButtonDown(WPARAM keys, QPoint pagePoint)
     } else {
         hideHandles();
         selection_.clear();
-        page_->update();
+        refreshMarkers();
     }
     setMode(BandSelecting);
     dragStart_ = pagePoint;
@@ -454,7 +454,6 @@ void TPageEditor::endMove(QPoint pagePoint)
                     moveObjectTo(object, object->pageRect().topLeft() + offset);
             }
         });
-    page_->update();
     updateHandles();
 }
 
@@ -476,7 +475,6 @@ void TPageEditor::endResize(QPoint pagePoint)
     resizeHandle_ = 0;
     showGuides(std::nullopt, std::nullopt);
     page_->unsetCursor();
-    page_->update();
     updateHandles();
 }
 
@@ -545,7 +543,23 @@ void TPageEditor::hideHandles()
 {
     for (TSizeHandle* handle : handles_)
         handle->hide();
-    page_->update();
+    refreshMarkers();
+}
+
+void TPageEditor::refreshMarkers()
+{
+    // Only where markers were or will be: a repaint of the whole page draws every object again.
+    QRect now;
+    const auto objects = selection_.objects();
+    if (objects.size() > 1 && isEditable() && mode_ != Moving) {
+        const int s = TSizeHandle::sideAt(zoom_);
+        for (const TPanelObject* object : objects)
+            now = now.united(object->geometry().adjusted(-s, -s, s, s));
+    }
+    const QRect both = now.united(markedArea_);
+    if (!both.isEmpty())
+        page_->update(both);
+    markedArea_ = now;
 }
 
 void TPageEditor::updateHandles()
@@ -564,7 +578,7 @@ void TPageEditor::updateHandles()
             handles_[i]->hide();
         }
     }
-    page_->update();
+    refreshMarkers();
     emit selectionChanged();
 }
 

@@ -159,6 +159,8 @@ private:
     // The page's default font and colour, overwritten by each selected object's in turn.
     std::pair<TLogFont, std::uint32_t> textStyle() const;
     void hideHandles();
+    // Repaints where the markers of a multiple selection were and are now.
+    void refreshMarkers();
     void captureMouse();
     void releaseMouse();
     void paintMarkers(QPainter& painter);
@@ -214,5 +216,6 @@ private:
     bool guidesEnabled_ = true;
     std::array<QWidget*, 2> guideLines_{};  // vertical, horizontal
     int resizeHandle_ = 0;
+    QRect markedArea_;  // window coordinates
     int marksWhileRecording_ = 0;
 };

@@ -9,7 +9,10 @@
 #include "studio/designer/TStudioKinds.h"
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TScriptedInteraction.h"
+#include "studio/objects/button/TButtonActions.h"
+#include "studio/objects/button/TButtonObject.h"
 #include "studio/objects/led/TLedObject.h"
+#include "studio/designer/TZoomView.h"
 #include "studio/objects/numeric/TNumericVariable.h"
 #include "studio/objects/text/TTextObject.h"
 
@@ -131,6 +134,48 @@ TEST_F(StatusAndPanel, StatusGivesEachChannelsStateInATestRun)
     server->Release();
     EXPECT_EQ(status.channelsText(), "");
     EXPECT_EQ(page->channelErrorText(0), "") << "a run starts and ends without the last failure";
+}
+
+// A test run at 200 %: values show, and a click through the view and a function key reach a
+// Button as at 100 %.
+TEST_F(StatusAndPanel, ATestRunWorksZoomed)
+{
+    RecordingServer::reset();
+    auto& shared = RecordingServer::shared();
+    shared.values[{PLC_AREA_REGISTER, 0, 12}] = 42;
+    auto* button = new TButtonObject(page, 200, 200);
+    TButtonFields f = button->fields();
+    f.action = TButtonActions::SetFlagMomentary;
+    f.area = PLC_AREA_OUTPUT;
+    f.bitAddress = 41;
+    f.functionKey = 0x70 + 4;  // F5
+    button->setFields(f);
+    window->setZoom(200);
+    auto* server = new RecordingServer;
+    page->setServerForChannel(0, server);
+    page->setMode(TPanelPage::TestRunMode);
+    page->runScriptCycle();
+    EXPECT_EQ(counter->fields().text, "42");
+
+    const auto writes = [] {
+        int n = 0;
+        for (const std::string& call : RecordingServer::calls())
+            n += call.rfind("writeBoolean 4 0 41 ", 0) == 0 ? 1 : 0;
+        return n;
+    };
+    QWidget* viewport = window->zoomView()->viewport();
+    const QPoint onButton = window->zoomView()->mapFromScene(QPointF(210, 210));
+    QTest::mousePress(viewport, Qt::LeftButton, {}, onButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return writes() == 1; }, 3000));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, onButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return writes() == 2; }, 3000));
+    // The key goes to whatever has the focus inside the shown page.
+    QTest::keyPress(button, Qt::Key_F5);
+    QTest::keyRelease(button, Qt::Key_F5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return writes() == 4; }, 3000)) << writes();
+    page->setMode(TPanelPage::DesignerMode);
+    page->setServerForChannel(0, nullptr);
+    server->Release();
 }
 
 TEST_F(StatusAndPanel, PanelEditsAreUndoableSteps)
