@@ -601,8 +601,12 @@ void TDesignerWindow::destroyPage()
     zoomView_->release();
     status_->setPage(nullptr, nullptr);
     objectPanel_->setEditor(nullptr);
-    delete page_;
+    if (page_)
+        page_->disconnect(this);
+    // Events of the page's own destruction reach the filters: they must find no page by then.
+    TPanelPage* doomed = page_;
     page_ = nullptr;
+    delete doomed;
     file_.close();
 }
 

@@ -209,6 +209,8 @@ TPageEditor::~TPageEditor()
 {
     if (qApp)
         qApp->removeEventFilter(this);
+    // The stack says it empties as it goes, while the page may be half destroyed already.
+    undoStack_.blockSignals(true);
 }
 
 bool TPageEditor::isEditable() const
