@@ -1081,7 +1081,10 @@ void TPageEditor::fontDialog()
     if (!isEditable())
         return;
     const auto objects = selection_.objects();
-    auto [font, colour] = textStyle();
+    // Plain variables: the step's change captures them.
+    const auto style = textStyle();
+    TLogFont font = style.first;
+    std::uint32_t colour = style.second;
     if (!TInteraction::current().chooseFont(page_, font))
         return;
     recordEdit(QStringLiteral("Font"), objects, [&] {
@@ -1099,7 +1102,7 @@ void TPageEditor::typefaceDialog()
     if (!isEditable())
         return;
     const auto objects = selection_.objects();
-    auto [font, colour] = textStyle();
+    TLogFont font = textStyle().first;
     TTypefaceDlg dialog(page_, font.faceName);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -1115,7 +1118,7 @@ void TPageEditor::textColourDialog()
     if (!isEditable())
         return;
     const auto objects = selection_.objects();
-    auto [font, colour] = textStyle();
+    std::uint32_t colour = textStyle().second;
     auto& custom = TSettingsFile::customColours();
     if (!TInteraction::current().chooseColour(page_, colour, custom))
         return;
@@ -1223,7 +1226,8 @@ void TPageEditor::gridDialog()
         grid_.write();
     }
     page_->update();
-    // The grid is no content of the page, but it is said to change it; the stack cannot undo it.
+    // The grid belongs to the settings file, not to the page, yet its dialog marks the page as it
+    // always has; no step takes that back.
     page_->setModified();
     updateHandles();
 }

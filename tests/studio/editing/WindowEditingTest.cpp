@@ -320,6 +320,11 @@ TEST_F(WindowEditing, CtrlWheelZoomsAboutTheMouse)
     for (int i = 0; i < 11; ++i)
         wheel(viewport, QPoint(50, 50 + i), -1);
     EXPECT_EQ(w.zoom(), 25);
+    // A new page is shown at the zoom the window has.
+    w.runCommand(fileNew);
+    page = w.page();
+    EXPECT_EQ(w.zoomView()->page(), page);
+    EXPECT_DOUBLE_EQ(w.zoomView()->zoom(), 0.25);
     w.runCommand(zoomActualSize);
     EXPECT_EQ(w.zoom(), 100);
     EXPECT_FALSE(w.zoomView()->isVisible());
