@@ -149,6 +149,10 @@ TEST_F(DesignerWindow, ObjectsFindTheWindowsValueTextCache)
     TDesignerWindow w({}, settings());
     auto* text = new TTextObject(w.page(), 0, 0);
     EXPECT_EQ(TDesignerWindow::valueTextsOf(text), &w.valueTexts());
+    // Zoomed, the page is a window of its own inside the view; the way up goes through the view.
+    w.setZoom(200);
+    ASSERT_EQ(w.page()->parentWidget(), nullptr);
+    EXPECT_EQ(TDesignerWindow::valueTextsOf(text), &w.valueTexts());
     QWidget loose;
     EXPECT_EQ(TDesignerWindow::valueTextsOf(&loose), nullptr);
 }
