@@ -12,6 +12,7 @@ constexpr int information = 511;
 constexpr int fileExit = 24340;
 
 constexpr int editUndo = 24325;
+constexpr int editRedo = 24326;
 constexpr int editCut = 24320;
 constexpr int editCopy = 24321;
 constexpr int editPaste = 24322;
@@ -26,6 +27,11 @@ constexpr int unlock = 532;
 
 constexpr int variableDesignations = 501;
 constexpr int backgroundImage = 505;
+constexpr int zoomIn = 540;
+constexpr int zoomOut = 541;
+constexpr int zoomActualSize = 542;
+constexpr int viewAlignmentGuides = 543;
+constexpr int viewObjectPanel = 544;
 
 constexpr int insertLed = 301;
 constexpr int insertText = 302;

@@ -1,15 +1,18 @@
 #include "studio/designer/TDesignerWindow.h"
 
-#include "studio/objects/TInsertRegistry.h"
-
 #include "platform/WinTypes.h"
 #include "studio/designer/TAboutDlg.h"
+#include "studio/designer/TCommandIcons.h"
+#include "studio/designer/TDesignerStatus.h"
 #include "studio/designer/TDesktopTextEditor.h"
+#include "studio/designer/TDialogFitter.h"
 #include "studio/designer/TInformationDlg.h"
 #include "studio/designer/TObjectClipboard.h"
+#include "studio/designer/TObjectPanel.h"
 #include "studio/designer/TPageEditor.h"
 #include "studio/designer/TToolbar.h"
 #include "studio/designer/TWebAddresses.h"
+#include "studio/designer/TZoomView.h"
 #include "studio/designer/dialogs/TAddressFormatDlg.h"
 #include "studio/designer/dialogs/TCommParamsDlg.h"
 #include "studio/designer/dialogs/TDeviceSettingsDlg.h"
@@ -31,7 +34,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QGraphicsProxyWidget>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QStatusBar>
+#include <QMouseEvent>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <functional>
@@ -44,6 +52,20 @@ namespace {
 const QString programName = QStringLiteral("HMI Korvo Studio");
 const QString unnamed = QStringLiteral("unnamed");                // string 1001
 const QString panelsFilter = QStringLiteral("Panels (*.vtn)");    // strings 1022 and 1023
+
+// The zoom steps of Ctrl++, Ctrl+- and the wheel, in percent.
+constexpr int zoomSteps[] = {25, 33, 50, 67, 75, 100, 125, 150, 200, 300, 400};
+
+// The widget's parent, and for a window embedded in a zoom view the view that shows it.
+const QWidget* holderOf(const QWidget* widget)
+{
+    if (const QWidget* parent = widget->parentWidget())
+        return parent;
+    if (const QGraphicsProxyWidget* proxy = widget->graphicsProxyWidget())
+        if (proxy->scene() && !proxy->scene()->views().isEmpty())
+            return proxy->scene()->views().front();
+    return nullptr;
+}
 
 // The program icon: a panel with a lamp and a text line.
 QIcon programIcon()
@@ -73,6 +95,8 @@ TDesignerWindow::TDesignerWindow(const QStringList& arguments, const std::string
 {
     setObjectName(QStringLiteral("_QO_DESGINER"));
     setWindowIcon(programIcon());
+    // Every dialog of the program fits the screen it opens on.
+    TDialogFitter::install();
     client_ = new QWidget(this);
     client_->setMinimumHeight(toolbarHeight + 2);
     client_->installEventFilter(this);
@@ -80,22 +104,19 @@ TDesignerWindow::TDesignerWindow(const QStringList& arguments, const std::string
     qApp->installEventFilter(this);
     setCentralWidget(client_);
     toolbar_ = new TToolbar(client_);
+    zoomView_ = new TZoomView(client_);
+    zoomView_->hide();
+    zoomView_->viewport()->setMouseTracking(true);
+    status_ = new TDesignerStatus(statusBar());
+    objectPanel_ = new TObjectPanel(this);
+    addDockWidget(Qt::RightDockWidgetArea, objectPanel_);
+    commands_ = new TCommandTable(this);
+    connect(commands_, &TCommandTable::triggered, this, &TDesignerWindow::runCommand);
+    installCommands();
+    installEditingCommands();
     buildMenu();
     buildToolbar();
-    buildShortcuts();
-    installEditingCommands();
-    setCommandHandler(testRun, [this] {
-        if (page_)
-            TTestRun::toggle(*page_, device_, this);
-    });
-    for (int channel = 0; channel < TPanelPage::channelCount; ++channel)
-        setCommandHandler(channelCommands[channel], [this, channel] {
-            if (page_->isProtected())
-                return;
-            TCommParamsDlg dlg(page_->commParams(channel), channel, this);
-            if (dlg.exec() == QDialog::Accepted)
-                page_->setModified();
-        });
+    buildKeys();
     setMinimumWidth(smallestWidth);
     setGeometry(64, 64, 800, 640);
     // The client area gets its real size now, before it is shown: a page loaded below takes
@@ -107,6 +128,7 @@ TDesignerWindow::TDesignerWindow(const QStringList& arguments, const std::string
     grid_ = TGridSettings(settingsPath_);
     device_ = TDeviceSettings(settingsPath_);
     TWebAddresses::instance().load(settingsPath_);
+    restoreHabits();
     if (arguments.size() == 1)
         openFile(arguments.front());
     else
@@ -118,6 +140,7 @@ TDesignerWindow::TDesignerWindow(const QStringList& arguments, const std::string
         TSettingsFile::customColours() = TSettingsFile::readCustomColours(settingsPath_);
     }
     updateCaption();
+    updateMenuState();
 }
 
 TDesignerWindow::~TDesignerWindow()
@@ -127,170 +150,206 @@ TDesignerWindow::~TDesignerWindow()
 
 QAction* TDesignerWindow::action(int command) const
 {
-    auto it = actions_.find(command);
-    return it == actions_.end() ? nullptr : it->second;
+    return commands_->action(command);
 }
 
 TValueTextCache* TDesignerWindow::valueTextsOf(const QWidget* widget)
 {
-    for (const QWidget* w = widget; w; w = w->parentWidget())
+    for (const QWidget* w = widget; w; w = holderOf(w))
         if (auto* designer = qobject_cast<const TDesignerWindow*>(w))
             return &const_cast<TDesignerWindow*>(designer)->valueTexts_;
     return nullptr;
 }
 
-// --- menu, toolbar, keys
+// --- the command table
 
-QAction* TDesignerWindow::addCommand(QMenu* menu, const QString& text, int command)
+void TDesignerWindow::installCommands()
 {
-    QAction* a = menu->addAction(text);
-    a->setData(command);
-    connect(a, &QAction::triggered, this, [this, command] { runCommand(command); });
-    if (command != insertNothing)
-        actions_[command] = a;
-    return a;
-}
-
-void TDesignerWindow::buildMenu()
-{
-    // "designerMenu": command 0 is a separator, channelMenu the "Communication parameters" menu.
-    constexpr int separator = 0;
-    constexpr int channelMenu = -1;
-    struct Item {
-        const char* text;
-        int command;
+    using Rule = std::function<bool()>;
+    const auto hasPage = [this] { return page_ != nullptr; };
+    const auto unprotected = [this] { return page_ && !page_->isProtected(); };
+    const auto selection = [this] {
+        return page_ ? page_->selectedObjects() : std::vector<TPanelObject*>{};
     };
-    struct Menu {
-        const char* title;
-        std::vector<Item> items;
-    };
-    const Menu menus[] = {
-        {"&File",
-         {{"&New", fileNew}, {"&Open...", fileOpen}, {"&Save", fileSave}, {"Save &as...", fileSaveAs},
-          {nullptr, separator}, {"Protect panel", protectPanel}, {"Remove protection", removeProtection},
-          {nullptr, separator}, {"&Information", information}, {nullptr, separator},
-          {"&Exit\tAlt+F4", fileExit}}},
-        {"&Edit",
-         {{"&Undo\tCtrl+Z", editUndo}, {nullptr, separator}, {"&Cut\tCtrl+X", editCut},
-          {"C&opy\tCtrl+C", editCopy}, {"&Paste\tCtrl+V", editPaste},
-          {"&Duplicate\tCtrl+D", editDuplicate}, {"&Delete\tDel", editDelete}, {nullptr, separator},
-          {"&Select all", selectAll}, {"&Invert selection", invertSelection}, {nullptr, separator},
-          {"Bring to &front", bringToFront}, {"Send to &back", sendToBack}, {nullptr, separator},
-          {"&Lock", lock}, {"U&nlock", unlock}}},
-        {"&View", {{"Variable &designations", variableDesignations}, {"Back&ground image", backgroundImage}}},
-        {"&Insert",
-         {{"LED", insertLed}, {"Text", insertText}, {"Time", insertTime}, {"Date", insertDate},
-          {"Numeric variable", insertNumericVariable}, {"Image", insertImage},
-          {"Input field", insertInputField}, {"Button", insertButton}, {"Slider", insertSlider},
-          {"Bar Indicator", insertBarIndicator}, {"Line chart", insertLineChart},
-          {"Check box", insertCheckBox}, {"Radio button", insertRadioButton}, {nullptr, separator},
-          {"&ST Program", insertNothing}, {"&Function Block", insertNothing}}},
-        {"&Arrange",
-         {{"Left", alignLeft}, {"Right", alignRight}, {"Top", alignTop}, {"Bottom", alignBottom},
-          {"Center horizontal", centerHorizontal}, {"Center vertical", centerVertical}}},
-        // "Fo&rmat": the O belongs to Options.
-        {"Fo&rmat",
-         {{"&Properties...", formatProperties}, {nullptr, separator}, {"&Font...", formatFont},
-          {"&Typeface name...", formatTypeface}, {"Text &color...", formatTextColour},
-          {"Te&xt background...", formatTextBackground}, {"LED type", formatLedType},
-          {nullptr, separator}, {"&Background...", formatBackground}, {"&Panel size...", formatPanelSize},
-          {"P&osition", formatPosition}, {"&Address format...", formatAddressFormat},
-          {"Communication parameters", channelMenu}, {"Pa&nel properties", panelProperties}}},
-        {"&Options",
-         {{"&Grid...", optionsGrid}, {"&Device settings...", deviceSettingsDialog}, {"&Test run", testRun}}},
-        {"&Tools", {{"Notepad", notepad}}},
-        {"&Help",
-         {{"Manual", helpManual}, {"Show FAQ", helpFaq}, {"Download", helpDownload},
-          {"Mail to support", helpMail}, {nullptr, separator}, {"&About", helpAbout}}},
-    };
-    QMenuBar* bar = menuBar();
-    bar->setObjectName(QStringLiteral("designerMenu"));
-    for (const Menu& m : menus) {
-        QMenu* menu = bar->addMenu(QString::fromLatin1(m.title));
-        for (const Item& item : m.items) {
-            if (item.command == separator) {
-                menu->addSeparator();
-            } else if (item.command == channelMenu) {
-                QMenu* channels = menu->addMenu(QString::fromLatin1(item.text));
-                for (int i = 0; i < 8; ++i)
-                    addCommand(channels, QStringLiteral("Channel %1...").arg(i), channelCommands[i]);
-            } else {
-                addCommand(menu, QString::fromLatin1(item.text), item.command);
-            }
+    // A selection that the Edit and Arrange commands may act on.
+    const Rule editable = [this, selection] { return page_ && !page_->isProtected() && !selection().empty(); };
+    const auto add = [this](int id, const char* text, QList<QKeySequence> keys, Rule enabled,
+                            std::function<void()> run, const char* hint = nullptr, const char* context = nullptr) {
+        TCommandTable::Command command;
+        command.id = id;
+        command.text = QString::fromLatin1(text);
+        command.shortcuts = std::move(keys);
+        command.enabled = std::move(enabled);
+        command.run = std::move(run);
+        if (hint) {
+            command.hint = QString::fromLatin1(hint);
+            command.icon = TCommandIcons::iconOf(id);
         }
-    }
-    for (int command : {variableDesignations, backgroundImage, testRun})
-        actions_[command]->setCheckable(true);
-    for (QMenu* menu : bar->findChildren<QMenu*>())
-        connect(menu, &QMenu::aboutToShow, this, &TDesignerWindow::updateMenuState);
-}
-
-void TDesignerWindow::buildToolbar()
-{
-    const int gap = 8;
-    toolbar_->setItems({
-        {fileNew, 0, QStringLiteral("New panel")},
-        {fileOpen, 0, QStringLiteral("Open panel")},
-        {fileSave, 0, QStringLiteral("Save panel")},
-        {0, gap, {}},
-        {editCut, 0, QStringLiteral("Cut")},
-        {editCopy, 0, QStringLiteral("Copy")},
-        {editPaste, 0, QStringLiteral("Paste")},
-        {0, gap, {}},
-        {alignLeft, 0, QStringLiteral("Align left")},
-        {alignRight, 0, QStringLiteral("Align right")},
-        {alignTop, 0, QStringLiteral("Align top")},
-        {alignBottom, 0, QStringLiteral("Align bottom")},
-        {centerHorizontal, 0, QStringLiteral("Center horizontal")},
-        {centerVertical, 0, QStringLiteral("Center vertikal")},
-        {0, gap, {}},
-        {formatProperties, 0, QStringLiteral("Properties")},
-        {0, gap, {}},
-        {insertLed, 0, QStringLiteral("Insert LED")},
-        {0, gap, {}},
-        {testRun, 0, QStringLiteral("Test run")},
-        {0, gap, {}},
-        {toolbarHelp, 0, QStringLiteral("Help")},
-    });
-    toolbar_->setEnabledQuery([this](int command) { return isCommandEnabled(command); });
-    toolbar_->setCheckedQuery([this](int command) {
-        return command == testRun && page_ && page_->mode() == TPanelPage::TestRunMode;
-    });
-    connect(toolbar_, &TToolbar::command, this, &TDesignerWindow::runCommand);
-}
-
-void TDesignerWindow::buildShortcuts()
-{
-    // "mainAcc"
-    const std::pair<QKeySequence, int> accelerators[] = {
-        {QKeySequence(Qt::Key_Delete), editDelete},
-        {QKeySequence(Qt::CTRL | Qt::Key_Z), editUndo},
-        {QKeySequence(Qt::CTRL | Qt::Key_X), editCut},
-        {QKeySequence(Qt::CTRL | Qt::Key_C), editCopy},
-        {QKeySequence(Qt::CTRL | Qt::Key_V), editPaste},
-        {QKeySequence(Qt::CTRL | Qt::Key_D), editDuplicate},
-        {QKeySequence(Qt::CTRL | Qt::Key_N), fileNew},
-        {QKeySequence(Qt::CTRL | Qt::Key_O), fileOpen},
-        {QKeySequence(Qt::CTRL | Qt::Key_S), fileSave},
-        {QKeySequence(Qt::CTRL | Qt::Key_A), selectAll},
+        if (context)
+            command.contextText = QString::fromLatin1(context);
+        commands_->add(std::move(command));
     };
-    for (const auto& [keys, command] : accelerators) {
-        auto* shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, [this, c = command] { runCommand(c); });
-    }
-    const std::pair<Qt::Key, QPoint> arrows[] = {
-        {Qt::Key_Left, {-1, 0}}, {Qt::Key_Right, {1, 0}}, {Qt::Key_Up, {0, -1}}, {Qt::Key_Down, {0, 1}}};
-    for (const auto& [key, direction] : arrows) {
-        const QPoint d = direction;
-        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this,
-                [this, d] { moveByArrow(d.x(), d.y()); });
-        connect(new QShortcut(QKeySequence(Qt::SHIFT | key), this), &QShortcut::activated, this,
-                [this, d] { moveByArrow(d.x() * grid_.stepX, d.y() * grid_.stepY); });
-    }
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
-        if (escapeHandler_)
-            escapeHandler_();
+    const auto checkable = [this](int id, std::function<bool()> checked) {
+        TCommandTable::Command command = *commands_->find(id);
+        command.checked = std::move(checked);
+        commands_->add(std::move(command));
+    };
+
+    // File
+    add(fileNew, "&New", {QKeySequence::New}, {}, [this] {
+        if (canClose())
+            newPage();
+    }, "New panel");
+    add(fileOpen, "&Open...", {QKeySequence::Open}, {}, [this] { open(); }, "Open panel");
+    add(fileSave, "&Save", {QKeySequence::Save}, hasPage, [this] { save(); }, "Save panel");
+    add(fileSaveAs, "Save &as...", {}, unprotected, [this] { saveAs(); });
+    add(protectPanel, "Protect panel", {}, unprotected, [this] { page_->runProtectDialog(); });
+    add(removeProtection, "Remove protection", {}, [this] { return page_ && page_->isProtected(); },
+        [this] { page_->runRemoveProtectionDialog(); });
+    add(information, "&Information", {}, hasPage, [this] {
+        const auto dialog = [this] {
+            TInformationDlg dlg(*page_, this);
+            dlg.exec();
+        };
+        // A protected page shows its information read-only.
+        if (page_->isProtected())
+            dialog();
+        else
+            editor_->editPage(QStringLiteral("Information"), dialog);
     });
+    add(fileExit, "&Exit", {QKeySequence(Qt::ALT | Qt::Key_F4)}, {}, [this] { close(); });
+
+    // Edit; the editing operations are installed by installEditingCommands.
+    add(editUndo, "&Undo", {QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        [this] { return page_ && !page_->isProtected() && page_->undoAvailable(); }, {}, nullptr, "Undo");
+    add(editRedo, "&Redo", {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+        [this] { return editor_ && !page_->isProtected() && editor_->undoStack().canRedo(); },
+        [this] { editor_->redo(); });
+    add(editCut, "&Cut", {QKeySequence(Qt::CTRL | Qt::Key_X)}, editable, {}, "Cut", "Cut");
+    add(editCopy, "C&opy", {QKeySequence(Qt::CTRL | Qt::Key_C)}, editable, {}, "Copy", "Copy");
+    add(editPaste, "&Paste", {QKeySequence(Qt::CTRL | Qt::Key_V)},
+        [this] { return page_ && !page_->isProtected() && clipboardHasObjects_ && clipboardHasObjects_(); }, {},
+        "Paste", "Paste");
+    add(editDuplicate, "&Duplicate", {QKeySequence(Qt::CTRL | Qt::Key_D)}, editable, {});
+    add(editDelete, "&Delete", {QKeySequence(Qt::Key_Delete)}, editable, {}, nullptr, "Delete");
+    const Rule hasObjects = [this] { return page_ && !page_->isProtected() && !page_->objects().empty(); };
+    add(selectAll, "&Select all", {QKeySequence(Qt::CTRL | Qt::Key_A)}, hasObjects, {});
+    add(invertSelection, "&Invert selection", {}, hasObjects, {});
+    add(bringToFront, "Bring to &front", {}, editable, {});
+    add(sendToBack, "Send to &back", {}, editable, {});
+    add(lock, "&Lock", {}, [this, selection] {
+        const auto selected = selection();
+        return page_ && !page_->isProtected() &&
+               std::any_of(selected.begin(), selected.end(), [](const TPanelObject* o) { return !o->isLocked(); });
+    }, {});
+    add(unlock, "U&nlock", {}, [this] { return page_ && !page_->isProtected() && page_->hasLockedObjects(); }, {});
+
+    // View
+    add(variableDesignations, "Variable &designations", {}, unprotected,
+        [this] { page_->setShowVariableDesignations(!page_->showVariableDesignations()); });
+    checkable(variableDesignations, [this] {
+        return page_ && page_->showVariableDesignations() && page_->mode() == TPanelPage::DesignerMode &&
+               !page_->isProtected();
+    });
+    add(backgroundImage, "Back&ground image", {}, unprotected,
+        [this] { page_->setShowBackgroundImage(!page_->showBackgroundImage()); });
+    checkable(backgroundImage, [this] { return page_ && page_->showBackgroundImage(); });
+    add(zoomIn, "Zoom &in", {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+        [this] { return zoom_ < largestZoom; }, [this] { zoomBy(1); });
+    add(zoomOut, "Zoom &out", {QKeySequence::ZoomOut}, [this] { return zoom_ > smallestZoom; },
+        [this] { zoomBy(-1); });
+    add(viewAlignmentGuides, "Alignment g&uides", {}, {}, [this] {
+        guides_ = !guides_;
+        if (editor_)
+            editor_->setGuidesEnabled(guides_);
+    });
+    checkable(viewAlignmentGuides, [this] { return guides_; });
+    add(viewObjectPanel, "Object &panel", {}, {}, [this] { objectPanel_->setVisible(objectPanel_->isHidden()); });
+    // While the window is hidden the panel is not visible either: ask whether it would be.
+    checkable(viewObjectPanel, [this] { return !objectPanel_->isHidden(); });
+    add(zoomActualSize, "&Actual size", {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { return zoom_ != 100; },
+        [this] { setZoom(100); });
+
+    // Insert: a kind that is not built yet has no insert entry, so nothing to start.
+    const std::pair<int, const char*> inserts[] = {
+        {insertLed, "&LED"}, {insertText, "&Text"}, {insertTime, "Ti&me"}, {insertDate, "&Date"},
+        {insertNumericVariable, "&Numeric variable"}, {insertImage, "&Image"}, {insertInputField, "In&put field"},
+        {insertButton, "&Button"}, {insertSlider, "Slid&er"}, {insertBarIndicator, "Ba&r Indicator"},
+        {insertLineChart, "Line &chart"}, {insertCheckBox, "Check bo&x"}, {insertRadioButton, "Radi&o button"},
+        {insertFrame, "Fr&ame"}};
+    for (const auto& [id, text] : inserts) {
+        const int command = id;
+        add(command, text, {}, [unprotected, command] {
+            return unprotected() && TInsertRegistry::instance().find(command) != nullptr;
+        }, [this, command] { editor_->beginInsert(command); },
+            command == insertLed ? "Insert LED" : command == insertFrame ? "Insert Frame" : nullptr);
+    }
+    add(insertObjectNotImplemented, "Insert object", {}, {},
+        [this] { showMessage(QStringLiteral("Ej implementerat"), QStringLiteral("Infoga objekt...")); });
+
+    // Arrange
+    add(alignLeft, "Left", {}, editable, {}, "Align left");
+    add(alignRight, "Right", {}, editable, {}, "Align right");
+    add(alignTop, "Top", {}, editable, {}, "Align top");
+    add(alignBottom, "Bottom", {}, editable, {}, "Align bottom");
+    add(centerHorizontal, "Center horizontal", {}, editable, {}, "Center horizontal");
+    add(centerVertical, "Center vertical", {}, editable, {}, "Center vertikal");
+
+    // Format
+    add(formatProperties, "&Properties...", {}, editable, [this] { openProperties(); }, "Properties",
+        "Properties");
+    add(formatFont, "&Font...", {}, unprotected, {});
+    add(formatTypeface, "&Typeface name...", {}, hasPage, {});
+    add(formatTextColour, "Text &color...", {}, unprotected, {});
+    add(formatTextBackground, "Te&xt background...", {}, [this, selection] {
+        const auto selected = selection();
+        return page_ && !page_->isProtected() && std::any_of(selected.begin(), selected.end(), isTextKind);
+    }, {});
+    add(formatLedType, "LED type", {}, unprotected, {});
+    // The page's own dialogs: each confirmed change is one step.
+    const auto pageDialog = [this](const char* name, std::function<void()> dialog) {
+        return [this, name, dialog] { editor_->editPage(QString::fromLatin1(name), dialog); };
+    };
+    add(formatBackground, "&Background...", {}, unprotected,
+        pageDialog("Background", [this] { page_->runBackgroundDialog(); }));
+    add(formatPanelSize, "&Panel size...", {}, unprotected,
+        pageDialog("Panel size", [this] { page_->runPanelSizeDialog(); }));
+    add(formatPosition, "P&osition", {}, [selection] { return !selection().empty(); }, {});
+    add(formatAddressFormat, "&Address format...", {}, unprotected, pageDialog("Address format", [this] {
+        TAddressFormatDlg dialog(page_);
+        dialog.exec();
+    }));
+    for (int channel = 0; channel < TPanelPage::channelCount; ++channel) {
+        const QByteArray text = QStringLiteral("Channel %1...").arg(channel).toLatin1();
+        add(channelCommands[channel], text.constData(), {}, unprotected,
+            pageDialog("Communication parameters", [this, channel] {
+                TCommParamsDlg dlg(page_->commParams(channel), channel, this);
+                if (dlg.exec() == QDialog::Accepted)
+                    page_->setModified();
+            }));
+    }
+    add(panelProperties, "Pa&nel properties", {}, unprotected, [this] { editor_->openProperties({}); });
+
+    // Options
+    add(optionsGrid, "&Grid...", {}, hasPage, {});
+    add(deviceSettingsDialog, "&Device settings...", {}, {}, [this] { TDeviceSettingsDlg::edit(device_, this); });
+    add(testRun, "&Test run", {}, {}, [this] {
+        if (page_)
+            TTestRun::toggle(*page_, device_, this);
+    }, "Test run");
+    checkable(testRun, [this] { return page_ && page_->mode() == TPanelPage::TestRunMode; });
+
+    // Tools and Help; the toolbar's Help button has no action.
+    add(notepad, "Notepad", {}, {}, [this] { TDesktopTextEditor::start(this); });
+    add(helpManual, "Manual", {}, {}, [] { TWebAddresses::openManual(); });
+    add(helpFaq, "Show FAQ", {}, {}, [] { TWebAddresses::openFaq(); });
+    add(helpDownload, "Download", {}, {}, [] { TWebAddresses::openDownload(); });
+    add(helpMail, "Mail to support", {}, {}, [] { TWebAddresses::mailSupport(); });
+    add(helpAbout, "&About", {}, {}, [this] {
+        TAboutDlg dlg(this);
+        dlg.exec();
+    });
+    add(toolbarHelp, "Help", {}, {}, [] {}, "Help");
 }
 
 void TDesignerWindow::installEditingCommands()
@@ -336,14 +395,6 @@ void TDesignerWindow::installEditingCommands()
             if (editor_)
                 editor_->centre(horizontal);
         });
-    for (const int command : {insertLed, insertText, insertTime, insertDate, insertNumericVariable,
-                              insertImage, insertInputField, insertButton, insertSlider,
-                              insertBarIndicator, insertLineChart, insertCheckBox,
-                              insertRadioButton, insertFrame})
-        setCommandHandler(command, [this, command] {
-            if (editor_)
-                editor_->beginInsert(command);
-        });
     setClipboardQuery([] { return !TObjectClipboard::instance().empty(); });
     setArrowHandler([this](int dx, int dy) {
         if (editor_)
@@ -355,6 +406,99 @@ void TDesignerWindow::installEditingCommands()
     });
 }
 
+void TDesignerWindow::buildMenu()
+{
+    // "designerMenu": 0 is a separator, channelMenu the "Communication parameters" menu and
+    // nothingItems the two Insert items without an action.
+    constexpr int separator = 0;
+    constexpr int channelMenu = -1;
+    constexpr int nothingItems = -2;
+    struct Menu {
+        const char* title;
+        std::vector<int> items;
+    };
+    const Menu menus[] = {
+        {"&File", {fileNew, fileOpen, fileSave, fileSaveAs, separator, protectPanel, removeProtection, separator,
+                   information, separator, fileExit}},
+        {"&Edit", {editUndo, editRedo, separator, editCut, editCopy, editPaste, editDuplicate, editDelete, separator,
+                   selectAll, invertSelection, separator, bringToFront, sendToBack, separator, lock, unlock}},
+        {"&View", {variableDesignations, backgroundImage, separator, zoomIn, zoomOut, zoomActualSize, separator,
+                   viewAlignmentGuides, viewObjectPanel}},
+        {"&Insert", {insertLed, insertText, insertTime, insertDate, insertNumericVariable, insertImage,
+                     insertInputField, insertButton, insertSlider, insertBarIndicator, insertLineChart,
+                     insertCheckBox, insertRadioButton, insertFrame, separator, nothingItems}},
+        {"&Arrange", {alignLeft, alignRight, alignTop, alignBottom, centerHorizontal, centerVertical}},
+        // "Fo&rmat": the O belongs to Options.
+        {"Fo&rmat", {formatProperties, separator, formatFont, formatTypeface, formatTextColour,
+                     formatTextBackground, formatLedType, separator, formatBackground, formatPanelSize,
+                     formatPosition, formatAddressFormat, channelMenu, panelProperties}},
+        {"&Options", {optionsGrid, deviceSettingsDialog, testRun}},
+        {"&Tools", {notepad}},
+        {"&Help", {helpManual, helpFaq, helpDownload, helpMail, separator, helpAbout}},
+    };
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("designerMenu"));
+    for (const Menu& m : menus) {
+        QMenu* menu = bar->addMenu(QString::fromLatin1(m.title));
+        for (const int item : m.items) {
+            if (item == separator) {
+                menu->addSeparator();
+            } else if (item == channelMenu) {
+                QMenu* channels = menu->addMenu(QStringLiteral("Communication parameters"));
+                for (const int channel : channelCommands)
+                    channels->addAction(action(channel));
+            } else if (item == nothingItems) {
+                for (const char* text : {"&ST Program", "&Function Block"})
+                    menu->addAction(QString::fromLatin1(text))->setData(insertNothing);
+            } else {
+                menu->addAction(action(item));
+            }
+        }
+    }
+    for (QMenu* menu : bar->findChildren<QMenu*>())
+        connect(menu, &QMenu::aboutToShow, this, &TDesignerWindow::updateMenuState);
+}
+
+void TDesignerWindow::buildToolbar()
+{
+    constexpr int gap = 8;
+    const int layout[] = {fileNew, fileOpen, fileSave, 0, editCut, editCopy, editPaste, 0, alignLeft,
+                          alignRight, alignTop, alignBottom, centerHorizontal, centerVertical, 0,
+                          formatProperties, 0, insertLed, insertFrame, 0, testRun, 0, toolbarHelp};
+    std::vector<TToolbar::Item> items;
+    for (const int id : layout) {
+        if (id == 0) {
+            items.push_back({0, gap, {}, {}});
+            continue;
+        }
+        const TCommandTable::Command* command = commands_->find(id);
+        items.push_back({id, 0, command->hint, command->icon});
+    }
+    toolbar_->setItems(std::move(items));
+    toolbar_->setEnabledQuery([this](int command) { return isCommandEnabled(command); });
+    toolbar_->setCheckedQuery([this](int command) { return commands_->isChecked(command); });
+    toolbar_->setCheckable(testRun);
+    connect(toolbar_, &TToolbar::command, this, &TDesignerWindow::runCommand);
+}
+
+void TDesignerWindow::buildKeys()
+{
+    // The arrow keys and Escape act on the editor; they are no menu commands.
+    const std::pair<Qt::Key, QPoint> arrows[] = {
+        {Qt::Key_Left, {-1, 0}}, {Qt::Key_Right, {1, 0}}, {Qt::Key_Up, {0, -1}}, {Qt::Key_Down, {0, 1}}};
+    for (const auto& [key, direction] : arrows) {
+        const QPoint d = direction;
+        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this,
+                [this, d] { moveByArrow(d.x(), d.y()); });
+        connect(new QShortcut(QKeySequence(Qt::SHIFT | key), this), &QShortcut::activated, this,
+                [this, d] { moveByArrow(d.x() * grid_.stepX, d.y() * grid_.stepY); });
+    }
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
+        if (escapeHandler_)
+            escapeHandler_();
+    });
+}
+
 void TDesignerWindow::moveByArrow(int dx, int dy)
 {
     if (page_ && arrowHandler_)
@@ -363,7 +507,7 @@ void TDesignerWindow::moveByArrow(int dx, int dy)
 
 void TDesignerWindow::setCommandHandler(int command, std::function<void()> handler)
 {
-    handlers_[command] = std::move(handler);
+    commands_->setHandler(command, std::move(handler));
 }
 
 void TDesignerWindow::setClipboardQuery(std::function<bool()> hasObjects)
@@ -381,93 +525,14 @@ void TDesignerWindow::setEscapeHandler(std::function<void()> handler)
     escapeHandler_ = std::move(handler);
 }
 
-// --- menu state
-
 bool TDesignerWindow::isCommandEnabled(int command) const
 {
-    const bool hasPage = page_ != nullptr;
-    const bool isProtected = hasPage && page_->isProtected();
-    const auto selected = hasPage ? page_->selectedObjects() : std::vector<TPanelObject*>{};
-    const bool editable = hasPage && !selected.empty() && !isProtected;
-    switch (command) {
-    case fileSave:
-        return hasPage;
-    case fileSaveAs:
-        return hasPage && !isProtected;
-    case editUndo:
-        return hasPage && page_->undoAvailable();
-    case editCut:
-    case editCopy:
-    case editDelete:
-    case bringToFront:
-    case sendToBack:
-    case editDuplicate:
-    case formatProperties:
-    case alignLeft:
-    case alignRight:
-    case alignTop:
-    case alignBottom:
-    case centerHorizontal:
-    case centerVertical:
-        return editable;
-    case editPaste:
-        return clipboardHasObjects_ && clipboardHasObjects_();
-    case lock:
-        return std::any_of(selected.begin(), selected.end(),
-                           [](const TPanelObject* o) { return !o->isLocked(); });
-    case unlock:
-        return hasPage && page_->hasLockedObjects();
-    case selectAll:
-    case invertSelection:
-        return hasPage && !isProtected && !page_->objects().empty();
-    case protectPanel:
-        return hasPage && !isProtected;
-    case removeProtection:
-        return isProtected;
-    case formatPosition:
-        return !selected.empty();
-    case formatTextBackground:
-        return !isProtected && std::any_of(selected.begin(), selected.end(), isTextKind);
-    case insertLed:
-    case insertText:
-    case insertTime:
-    case insertDate:
-    case insertNumericVariable:
-    case insertImage:
-    case insertInputField:
-    case insertButton:
-    case insertSlider:
-    case insertBarIndicator:
-    case insertLineChart:
-    case insertCheckBox:
-    case insertRadioButton:
-        // A kind that is not built yet has no insert entry: nothing to start.
-        return !isProtected && TInsertRegistry::instance().find(command);
-    case formatFont:
-    case formatTextColour:
-    case formatLedType:
-    case formatBackground:
-    case formatPanelSize:
-    case formatAddressFormat:
-    case panelProperties:
-        return !isProtected;
-    default:
-        if (std::find(std::begin(channelCommands), std::end(channelCommands), command) !=
-            std::end(channelCommands))
-            return !isProtected;
-        return true;
-    }
+    return commands_->isEnabled(command);
 }
 
 void TDesignerWindow::updateMenuState()
 {
-    for (const auto& [command, a] : actions_)
-        a->setEnabled(isCommandEnabled(command));
-    const bool designer = page_ && page_->mode() == TPanelPage::DesignerMode;
-    action(variableDesignations)
-        ->setChecked(page_ && page_->showVariableDesignations() && designer && !page_->isProtected());
-    action(backgroundImage)->setChecked(page_ && page_->showBackgroundImage());
-    action(testRun)->setChecked(page_ && page_->mode() == TPanelPage::TestRunMode);
+    commands_->refresh();
 }
 
 // --- commands
@@ -476,11 +541,8 @@ void TDesignerWindow::stopTestRun()
 {
     if (!page_ || page_->mode() != TPanelPage::TestRunMode)
         return;
-    // The test run's own command toggles it off; without one there are no servers to stop.
-    auto it = handlers_.find(testRun);
-    if (it != handlers_.end() && it->second)
-        it->second();
-    else
+    // The test run's own command toggles it off; without servers there is nothing to stop.
+    if (!commands_->run(testRun))
         page_->setMode(TPanelPage::DesignerMode);
 }
 
@@ -493,111 +555,15 @@ void TDesignerWindow::runCommand(int command)
 {
     if (command != testRun && command != helpAbout)
         stopTestRun();
-    switch (command) {
-    case fileNew:
-        if (canClose())
-            newPage();
-        return;
-    case fileOpen:
-        open();
-        return;
-    case fileSave:
-        save();
-        return;
-    case fileSaveAs:
-        saveAs();
-        return;
-    case fileExit:
-        close();
-        return;
-    case protectPanel:
-        if (page_ && !page_->isProtected())
-            page_->runProtectDialog();
-        return;
-    case removeProtection:
-        if (page_ && page_->isProtected())
-            page_->runRemoveProtectionDialog();
-        return;
-    case information:
-        if (page_) {
-            TInformationDlg dlg(*page_, this);
-            dlg.exec();
-        }
-        return;
-    case variableDesignations:
-        if (page_)
-            page_->setShowVariableDesignations(!page_->showVariableDesignations());
-        return;
-    case backgroundImage:
-        if (page_)
-            page_->setShowBackgroundImage(!page_->showBackgroundImage());
-        return;
-    case formatBackground:
-        if (page_ && !page_->isProtected())
-            page_->runBackgroundDialog();
-        return;
-    case formatPanelSize:
-        if (page_ && !page_->isProtected())
-            page_->runPanelSizeDialog();
-        return;
-    case formatAddressFormat:
-        if (!page_ || !page_->isProtected()) {
-            TAddressFormatDlg dialog(page_);
-            dialog.exec();
-        }
-        return;
-    case panelProperties:
-        if (page_ && !page_->isProtected())
-            page_->runPanelPropertiesDialog();
-        return;
-    case insertObjectNotImplemented:
-        showMessage(QStringLiteral("Ej implementerat"), QStringLiteral("Infoga objekt..."));
-        return;
-    case notepad:
-        TDesktopTextEditor::start(this);
-        return;
-    case deviceSettingsDialog:
-        TDeviceSettingsDlg::edit(device_, this);
-        return;
-    case helpManual:
-        TWebAddresses::openManual();
-        return;
-    case helpFaq:
-        TWebAddresses::openFaq();
-        return;
-    case helpDownload:
-        TWebAddresses::openDownload();
-        return;
-    case helpMail:
-        TWebAddresses::mailSupport();
-        return;
-    case helpAbout: {
-        TAboutDlg dlg(this);
-        dlg.exec();
-        return;
-    }
-    default:
-        break;
-    }
-    auto it = handlers_.find(command);
-    if (it != handlers_.end() && it->second && (page_ || command == testRun)) {
-        it->second();
-        return;
-    }
-    if (command == formatProperties && page_ && !page_->isProtected())
-        openProperties();
+    commands_->run(command);
+    // A refused start leaves the checked Test run as the run is: off.
+    updateMenuState();
+    toolbar_->refreshStates();
 }
 
 void TDesignerWindow::openProperties()
 {
-    const auto selected = page_->selectedObjects();
-    if (selected.empty()) {
-        page_->runPanelPropertiesDialog();
-        return;
-    }
-    for (TPanelObject* object : selected)
-        if (object->sendMessage(TWindowMessage::OpenProperties) == 1)
-            page_->setModified();
+    editor_->openProperties(page_->selectedObjects());
 }
 
 // --- file commands
@@ -627,9 +593,20 @@ void TDesignerWindow::destroyPage()
     // A page never goes away with its servers still running.
     if (page_)
         TTestRun::stop(*page_);
+    // The stack goes with the page and says so: nothing of this window listens any more.
+    if (editor_)
+        editor_->undoStack().disconnect(this);
     editor_ = nullptr;
-    delete page_;
+    // Out of the scene first: a proxy's focus chain does not survive its window's destruction.
+    zoomView_->release();
+    status_->setPage(nullptr, nullptr);
+    objectPanel_->setEditor(nullptr);
+    if (page_)
+        page_->disconnect(this);
+    // Events of the page's own destruction reach the filters: they must find no page by then.
+    TPanelPage* doomed = page_;
     page_ = nullptr;
+    delete doomed;
     file_.close();
 }
 
@@ -637,13 +614,45 @@ void TDesignerWindow::attachPage(TPanelPage* page)
 {
     page_ = page;
     page_->setParent(client_);
-    connect(page_, &TPanelPage::modeChanged, this, [this] { updateMenuState(); });
+    // However a run starts or ends, the menu, the toolbar and assistive tools show it.
+    connect(page_, &TPanelPage::modeChanged, this, [this] {
+        updateMenuState();
+        toolbar_->refreshStates();
+    });
     page_->setGridPainter([this](QPainter& painter, const QRect& area) {
         if (grid_.show)
             grid_.drawGrid(painter, area.topLeft(), area.width(), area.height());
     });
     editor_ = new TPageEditor(page_, grid_, settingsPath_);
-    connect(editor_, &TPageEditor::command, this, &TDesignerWindow::runCommand);
+    editor_->setGuidesEnabled(guides_);
+    if (zoom_ != 100) {
+        page_->setParent(nullptr);
+        zoomView_->embed(page_);
+        zoomView_->setZoom(zoom_ / 100.0, QPointF(0, 0), QPoint(0, 0));
+        editor_->setZoom(zoom_ / 100.0);
+    }
+    // The Edit menu names the step that Undo and Redo would take back or make again.
+    connect(&editor_->undoStack(), &QUndoStack::indexChanged, this, [this] {
+        const QUndoStack& stack = editor_->undoStack();
+        zoomView_->fitPage();
+        commands_->setText(editUndo, stack.canUndo() ? QStringLiteral("&Undo ") + stack.undoText() : QStringLiteral("&Undo"));
+        commands_->setText(editRedo, stack.canRedo() ? QStringLiteral("&Redo ") + stack.redoText() : QStringLiteral("&Redo"));
+        updateMenuState();
+    });
+    connect(page_, &TPanelPage::modifiedChanged, this, &TDesignerWindow::updateCaption);
+    // The status bar hears the mouse over the page and every object.
+    page_->setMouseTracking(true);
+    for (QWidget* child : page_->findChildren<QWidget*>())
+        child->setMouseTracking(true);
+    status_->setPage(page_, editor_);
+    objectPanel_->setEditor(editor_);
+    connect(editor_, &TPageEditor::contextMenuRequested, this, [this](QPoint globalPoint) {
+        // Parented to the window, not the page: the menu is the window's, at every zoom.
+        QMenu* menu = commands_->buildContextMenu(
+            {editUndo, editCut, editCopy, editPaste, editDelete, formatProperties}, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(globalPoint);
+    });
     layoutClient();
     page_->show();
 }
@@ -657,11 +666,12 @@ void TDesignerWindow::newPage()
 
 void TDesignerWindow::open()
 {
-    TInteraction::FileDialog dialog{QStringLiteral("Open"), panelsFilter, QString(), QStringLiteral("vtn")};
+    TInteraction::FileDialog dialog{QStringLiteral("Open"), panelsFilter, habits_.folder, QStringLiteral("vtn")};
     const QString name = TInteraction::current().openFileName(this, dialog);
     if (name.isEmpty() || !canClose())
         return;
-    openFile(name);
+    if (openFile(name))
+        keepFolderOf(name);
 }
 
 bool TDesignerWindow::openFile(const QString& fileName)
@@ -711,15 +721,45 @@ bool TDesignerWindow::saveAs()
 {
     if (!page_)
         return false;
-    TInteraction::FileDialog dialog{QStringLiteral("Save as"), panelsFilter,
-                                    QString::fromLocal8Bit(page_->fileName().c_str()), QStringLiteral("vtn")};
+    // A page that was never saved starts where the last Open or Save went.
+    const QString current = QString::fromLocal8Bit(page_->fileName().c_str());
+    const QString start = !current.isEmpty() || habits_.folder.isEmpty() ? current : habits_.folder + QLatin1Char('/');
+    TInteraction::FileDialog dialog{QStringLiteral("Save as"), panelsFilter, start, QStringLiteral("vtn")};
     const QString name = TInteraction::current().saveFileName(this, dialog);
     if (name.isEmpty())
         return false;
     if (!file_.save(*page_, name.toLocal8Bit().toStdString(), [this] { return confirmSave(); }))
         return false;
+    keepFolderOf(name);
     updateCaption();
     return true;
+}
+
+void TDesignerWindow::restoreHabits()
+{
+    habits_ = TWindowSettings::read(settingsPath_);
+    if (habits_.geometry)
+        setGeometry(*habits_.geometry);
+    if (habits_.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    objectPanel_->setVisible(habits_.objectPanel);
+    guides_ = habits_.guides;
+}
+
+void TDesignerWindow::keepHabits()
+{
+    // The place a maximised window returns to, not the screen it fills.
+    habits_.geometry = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+    habits_.maximized = isMaximized();
+    habits_.objectPanel = !objectPanel_->isHidden();
+    habits_.guides = guides_;
+    habits_.writeWindow(settingsPath_);
+}
+
+void TDesignerWindow::keepFolderOf(const QString& fileName)
+{
+    habits_.folder = QFileInfo(fileName).absolutePath();
+    habits_.writeFolder(settingsPath_);
 }
 
 void TDesignerWindow::updateCaption()
@@ -727,7 +767,9 @@ void TDesignerWindow::updateCaption()
     QString base = unnamed;
     if (page_ && !page_->fileName().empty())
         base = QFileInfo(QString::fromLocal8Bit(page_->fileName().c_str())).completeBaseName();
-    setWindowTitle(programName + QStringLiteral(" - ") + base);
+    // "*" while the page has changes that are not saved.
+    const QString mark = page_ && page_->isModified() ? QStringLiteral("*") : QString();
+    setWindowTitle(programName + QStringLiteral(" - ") + base + mark);
 }
 
 // --- window
@@ -735,20 +777,140 @@ void TDesignerWindow::updateCaption()
 void TDesignerWindow::layoutClient()
 {
     toolbar_->setGeometry(0, 0, client_->width(), toolbarHeight);
-    if (page_)
-        page_->setGeometry(0, toolbarHeight, client_->width(),
-                           std::max(0, client_->height() - toolbarHeight));
+    if (QWidget* area = pageArea())
+        area->setGeometry(0, toolbarHeight, client_->width(), std::max(0, client_->height() - toolbarHeight));
+}
+
+QWidget* TDesignerWindow::pageArea() const
+{
+    if (zoomView_->page())
+        return zoomView_;
+    return page_;
+}
+
+bool TDesignerWindow::isOnPage(const QObject* watched) const
+{
+    const auto* widget = qobject_cast<const QWidget*>(watched);
+    return widget && page_ &&
+           (widget == page_ || page_->isAncestorOf(widget) || widget == zoomView_->viewport());
+}
+
+void TDesignerWindow::trackPointer(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        // Objects and their controls as they come.
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            child->setMouseTracking(true);
+        return;
+    case QEvent::Leave:
+        if (pageArea() && !pageArea()->underMouse())
+            status_->pointerAt(std::nullopt, nullptr);
+        return;
+    case QEvent::MouseMove: {
+        const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        const bool zoomed = zoomView_->page() != nullptr;
+        const QPoint pagePoint = zoomed ? zoomView_->pagePointAt(zoomView_->viewport()->mapFromGlobal(global)).toPoint()
+                                        : page_->mapFromGlobal(global) - page_->pageOrigin();
+        const TPanelObject* under = nullptr;
+        for (QWidget* w = page_->childAt(pagePoint + page_->pageOrigin()); w && w != page_ && !under;
+             w = w->parentWidget())
+            if (auto* object = qobject_cast<TPanelObject*>(w); object && page_->holdsObject(object))
+                under = object;
+        status_->pointerAt(pagePoint, under);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+// --- zoom
+
+void TDesignerWindow::zoomBy(int steps, std::optional<QPoint> globalAnchor)
+{
+    int next = zoom_;
+    if (steps > 0) {
+        const int* up = std::upper_bound(std::begin(zoomSteps), std::end(zoomSteps), zoom_);
+        next = up == std::end(zoomSteps) ? largestZoom : *up;
+    } else if (steps < 0) {
+        const int* down = std::lower_bound(std::begin(zoomSteps), std::end(zoomSteps), zoom_);
+        next = down == std::begin(zoomSteps) ? smallestZoom : *(down - 1);
+    }
+    setZoom(next, globalAnchor);
+}
+
+void TDesignerWindow::setZoom(int percent, std::optional<QPoint> globalAnchor)
+{
+    percent = std::clamp(percent, smallestZoom, largestZoom);
+    if (!page_) {
+        zoom_ = percent;
+        return;
+    }
+    // The page point that stays where it is seen: under the mouse, or the middle of the view.
+    QWidget* area = pageArea();
+    const QPoint place = globalAnchor ? area->mapFromGlobal(*globalAnchor) : area->rect().center();
+    const QPoint viewportPoint = zoomView_->page() ? zoomView_->viewport()->mapFrom(area, place) : place;
+    const QPointF pagePoint = zoomView_->page() ? zoomView_->pagePointAt(viewportPoint)
+                                                : QPointF(place - page_->pageOrigin());
+    zoom_ = percent;
+    editor_->setZoom(percent / 100.0);
+    status_->setZoom(percent);
+    if (percent == 100) {
+        if (zoomView_->page()) {
+            zoomView_->release();
+            zoomView_->hide();
+            page_->setParent(client_);
+            layoutClient();
+            page_->show();
+        }
+        const QPointF origin = pagePoint - QPointF(place);
+        page_->scrollTo(int(std::lround(origin.x() / TPanelPage::scrollUnit)),
+                        int(std::lround(origin.y() / TPanelPage::scrollUnit)));
+    } else {
+        if (!zoomView_->page()) {
+            page_->setParent(nullptr);
+            zoomView_->embed(page_);
+            layoutClient();
+            zoomView_->show();
+            zoomView_->raise();
+        }
+        zoomView_->setZoom(percent / 100.0, pagePoint, viewportPoint);
+    }
+    updateMenuState();
 }
 
 bool TDesignerWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == client_ && event->type() == QEvent::Resize)
         layoutClient();
+    // Shortcuts are matched right after this: their commands' states must be current.
+    if (event->type() == QEvent::ShortcutOverride)
+        updateMenuState();
+    if (isOnPage(watched))
+        trackPointer(event);
+    if (event->type() == QEvent::Wheel && isOnPage(watched)) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const int steps = wheel->angleDelta().y() / 120;
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            if (steps != 0)
+                zoomBy(steps, wheel->globalPosition().toPoint());
+            return true;
+        }
+        // The zoomed page is as large as its contents: the view scrolls, not the page.
+        if (zoomView_->page()) {
+            QScrollBar* bar = wheel->modifiers() & Qt::ShiftModifier ? zoomView_->horizontalScrollBar()
+                                                                     : zoomView_->verticalScrollBar();
+            bar->setValue(bar->value() - steps * 3 * bar->singleStep());
+            return true;
+        }
+    }
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && page_ &&
         page_->mode() == TPanelPage::TestRunMode) {
         auto* widget = qobject_cast<QWidget*>(watched);
         // Taken here, so that it reaches the Buttons once however far it would propagate.
-        if (widget && widget->window() == this && page_->passFunctionKey(*static_cast<QKeyEvent*>(event)))
+        if (widget && (widget->window() == this || isOnPage(widget)) &&
+            page_->passFunctionKey(*static_cast<QKeyEvent*>(event)))
             return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -760,6 +922,7 @@ void TDesignerWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    keepHabits();
     destroyPage();
     event->accept();
 }

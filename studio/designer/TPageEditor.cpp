@@ -2,6 +2,9 @@
 
 #include "studio/designer/TDesignerCommand.h"
 #include "studio/designer/TObjectClipboard.h"
+#include "studio/designer/TObjectValuesCommand.h"
+#include "studio/designer/TObjectsCommand.h"
+#include "studio/designer/TStackingOrder.h"
 #include "studio/designer/TSizeHandle.h"
 #include "studio/designer/dialogs/TGridDlg.h"
 #include "studio/designer/dialogs/TLedTypeDlg.h"
@@ -20,14 +23,17 @@
 #include "studio/objects/text/TTextObject.h"
 
 #include <QApplication>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
 #include <QScrollBar>
 
+#include <cmath>
+
 #include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 using namespace TDesignerCommand;
 
@@ -71,7 +77,55 @@ bool fontOf(TPanelObject* object, TLogFont& font)
     return true;
 }
 
+// One value of each object, as an undo step keeps it.
+template <class Value, Value (TPanelObject::*read)() const>
+std::vector<Value> valuesOf(const TPanelPage&, const std::vector<TPanelObject*>& objects)
+{
+    std::vector<Value> out;
+    for (const TPanelObject* object : objects)
+        out.push_back((object->*read)());
+    return out;
+}
+
+void setRects(TPanelPage&, const std::vector<std::pair<TPanelObject*, QRect>>& changes)
+{
+    for (const auto& [object, rect] : changes)
+        object->setPageRect(rect);
+}
+
+std::vector<std::size_t> ranksOf(const TPanelPage& page, const std::vector<TPanelObject*>& objects)
+{
+    const auto ranks = TStackingOrder::ranks(page);
+    std::vector<std::size_t> out;
+    for (const TPanelObject* object : objects)
+        out.push_back(ranks.at(object));
+    return out;
+}
+
+void setRanks(TPanelPage& page, const std::vector<std::pair<TPanelObject*, std::size_t>>& changes)
+{
+    TStackingOrder::place(page, changes);
+}
+
+void setLocks(TPanelPage&, const std::vector<std::pair<TPanelObject*, bool>>& changes)
+{
+    for (const auto& [object, locked] : changes)
+        object->sendMessage(locked ? TWindowMessage::Lock : TWindowMessage::Unlock);
+}
+
 }  // namespace
+
+class TPageEditor::Recording {
+public:
+    explicit Recording(TPageEditor& editor) : editor_(editor), was_(editor.recording_) { editor_.recording_ = true; }
+    ~Recording() { editor_.recording_ = was_; }
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+
+private:
+    TPageEditor& editor_;
+    bool was_;
+};
 
 TPageEditor::TPageEditor(TPanelPage* page, TGridSettings& grid, std::string settingsPath)
     : QObject(page), page_(page), grid_(grid), settingsPath_(std::move(settingsPath))
@@ -82,6 +136,16 @@ TPageEditor::TPageEditor(TPanelPage* page, TGridSettings& grid, std::string sett
     }
     band_ = new QRubberBand(QRubberBand::Rectangle, page);
     band_->hide();
+    for (QWidget*& line : guideLines_) {
+        line = new QWidget(page);
+        line->setObjectName(QStringLiteral("alignmentGuide"));
+        line->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->setAutoFillBackground(true);
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::Window, QColor(255, 0, 255));
+        line->setPalette(palette);
+        line->hide();
+    }
     moveTimer_.setSingleShot(true);
     moveTimer_.setInterval(moveDelayMs);
     connect(&moveTimer_, &QTimer::timeout, this, &TPageEditor::beginMove);
@@ -100,23 +164,58 @@ TPageEditor::TPageEditor(TPanelPage* page, TGridSettings& grid, std::string sett
     for (QScrollBar* bar : page->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
         connect(bar, &QScrollBar::valueChanged, this, &TPageEditor::updateHandles);
     page->setHandlesPainter([this](QPainter& painter, const QRect&) { paintMarkers(painter); });
+    watchUndoStack();
     qApp->installEventFilter(this);
+}
+
+void TPageEditor::watchUndoStack()
+{
+    undoStack_.setUndoLimit(undoLevels);
+    if (page_->isModified())
+        undoStack_.resetClean();
+    // The stack's own moves set the modified mark; the clean state is the saved page.
+    connect(&undoStack_, &QUndoStack::cleanChanged, this, [this](bool clean) {
+        if (recording_)
+            page_->setModified(!clean);
+    });
+    connect(&undoStack_, &QUndoStack::canUndoChanged, this,
+            [this](bool canUndo) { page_->setUndoAvailable(canUndo); });
+    // Saved (or loaded): the present step is the saved state.
+    connect(page_, &TPanelPage::modifiedChanged, this, [this](bool modified) {
+        if (!modified && !recording_)
+            undoStack_.setClean();
+    });
+    // A change made past the stack cannot be undone: the saved state is out of the stack's reach.
+    connect(page_, &TPanelPage::modificationMarked, this, [this] {
+        if (recording_) {
+            ++marksWhileRecording_;
+            return;
+        }
+        Recording recording(*this);
+        undoStack_.resetClean();
+    });
+    // Objects that came or went past the stack leave its steps out of step with the list.
+    connect(page_, &TPanelPage::objectListChanged, this, [this] {
+        if (recording_ || undoStack_.count() == 0)
+            return;
+        Recording recording(*this);
+        undoStack_.clear();
+        undoStack_.resetClean();
+        page_->setModified();
+    });
 }
 
 TPageEditor::~TPageEditor()
 {
     if (qApp)
         qApp->removeEventFilter(this);
+    // The stack says it empties as it goes, while the page may be half destroyed already.
+    undoStack_.blockSignals(true);
 }
 
 bool TPageEditor::isEditable() const
 {
     return page_->mode() == TPanelPage::DesignerMode && !page_->isProtected();
-}
-
-void TPageEditor::modified()
-{
-    page_->setModified();
 }
 
 QPoint TPageEditor::snap(QPoint pagePoint) const
@@ -152,31 +251,32 @@ TPanelObject* TPageEditor::insertAt(QPoint pagePoint)
     page_->unsetCursor();
     if (!entry || !isEditable())
         return nullptr;
-    hideHandles();
-    takeUndoSnapshot();
-    const QPoint topLeft = snap(pagePoint);
-    TPanelObject* object = entry->make(page_, topLeft);
-    if (!object)
-        return nullptr;
-    if (entry->command == insertButton || entry->command == insertFrame) {
-        // These reach to the snapped point 100 right and 50 below, that point included; only
-        // the editor knows the grid.
-        object->setPageRect(QRect(topLeft, snap(topLeft + QPoint(100, 50))));
-    }
-    if (takesDefaultFont(object)) {
-        if (auto* text = qobject_cast<TTextObject*>(object)) {
-            TTextFields fields = text->fields();
-            fields.font = page_->defaultFont();
-            text->setFields(fields);
-        } else {
-            TLogFont font = page_->defaultFont();
-            object->sendMessage(TWindowMessage::SetFont, 0, reinterpret_cast<LPARAM>(&font));
+    TPanelObject* object = nullptr;
+    recordEdit(QStringLiteral("Insert"), {}, [&] {
+        hideHandles();
+        const QPoint topLeft = snap(pagePoint);
+        object = entry->make(page_, topLeft);
+        if (!object)
+            return;
+        if (entry->command == insertButton || entry->command == insertFrame) {
+            // These reach to the snapped point 100 right and 50 below, that point included; only
+            // the editor knows the grid.
+            object->setPageRect(QRect(topLeft, snap(topLeft + QPoint(100, 50))));
         }
-    }
-    // A new window is the topmost object already.
-    raiseEditorWindows();
-    select(object);
-    modified();
+        if (takesDefaultFont(object)) {
+            if (auto* text = qobject_cast<TTextObject*>(object)) {
+                TTextFields fields = text->fields();
+                fields.font = page_->defaultFont();
+                text->setFields(fields);
+            } else {
+                TLogFont font = page_->defaultFont();
+                object->sendMessage(TWindowMessage::SetFont, 0, reinterpret_cast<LPARAM>(&font));
+            }
+        }
+        // A new window is the topmost object already.
+        raiseEditorWindows();
+        select(object);
+    });
     return object;
 }
 
@@ -224,7 +324,7 @@ void TPageEditor::pageButtonDown(WPARAM keys, QPoint pagePoint)
     } else {
         hideHandles();
         selection_.clear();
-        page_->update();
+        refreshMarkers();
     }
     setMode(BandSelecting);
     dragStart_ = pagePoint;
@@ -238,8 +338,9 @@ void TPageEditor::handlePressed(int handle)
     if (!isEditable() || mode_ != Idle || objects.size() != 1 || !objects.front()->canResizeByHandle())
         return;
     buttonDown_ = true;
-    takeUndoSnapshot();
     resizing_ = objects.front();
+    resizeHandle_ = handle;
+    guides_.collect(*page_, objects);
     setMode(Resizing);
     hideHandles();
     // The pressed handle is hidden now and the window system drops its grab with it; its
@@ -269,6 +370,7 @@ void TPageEditor::beginMove()
     hideHandles();
     moveUnion_ = selection_.unitedPageRect();
     moveLimit_ = dragStart_ - moveUnion_.topLeft();
+    guides_.collect(*page_, objects);
     setMode(Moving);
     showBand(moveUnion_.translated(lastPoint_ - dragStart_));
 }
@@ -281,13 +383,16 @@ void TPageEditor::mouseMoved(QPoint pagePoint)
         showBand(QRect(dragStart_, pagePoint).normalized());
         break;
     case Moving: {
-        const QPoint p(std::max(pagePoint.x(), moveLimit_.x()), std::max(pagePoint.y(), moveLimit_.y()));
-        showBand(moveUnion_.translated(p - dragStart_));
+        QPoint p(std::max(pagePoint.x(), moveLimit_.x()), std::max(pagePoint.y(), moveLimit_.y()));
+        const QRect moved = moveUnion_.translated(p - dragStart_);
+        p += QPoint(guideX(moved).offset, guideY(moved).offset);
+        showBand(moveUnion_.translated(QPoint(std::max(p.x(), moveLimit_.x()), std::max(p.y(), moveLimit_.y())) -
+                                       dragStart_));
         break;
     }
     case Resizing:
         if (resizing_)
-            resizing_->moveHandleResize(pagePoint);
+            resizing_->moveHandleResize(snapCorner(pagePoint, false));
         break;
     default:
         break;
@@ -335,17 +440,22 @@ void TPageEditor::endMove(QPoint pagePoint)
     hideBand();
     const QPoint p(std::max(pagePoint.x(), moveLimit_.x()), std::max(pagePoint.y(), moveLimit_.y()));
     const auto objects = selection_.objects();
-    if (p != dragStart_ && !objects.empty()) {
-        takeUndoSnapshot();
-        const QPoint offset = p - dragStart_;
-        if (objects.size() == 1)
-            moveObjectTo(objects.front(), snap(objects.front()->pageRect().topLeft() + offset));
-        else
-            for (TPanelObject* object : objects)
-                moveObjectTo(object, object->pageRect().topLeft() + offset);
-        modified();
-    }
-    page_->update();
+    // A guide takes its axis; one object alone goes on the grid along an axis without one.
+    const QRect moved = moveUnion_.translated(p - dragStart_);
+    const TAlignmentGuides::Match x = guideX(moved), y = guideY(moved);
+    showGuides(std::nullopt, std::nullopt);
+    const QPoint offset = p - dragStart_ + QPoint(x.offset, y.offset);
+    if (p != dragStart_ && !objects.empty())
+        recordGeometry(QStringLiteral("Move"), objects, [&] {
+            if (objects.size() == 1) {
+                const QPoint to = objects.front()->pageRect().topLeft() + offset;
+                moveObjectTo(objects.front(), QPoint(std::max(0, x.line ? to.x() : grid_.snapX(to.x())),
+                                                     std::max(0, y.line ? to.y() : grid_.snapY(to.y()))));
+            } else {
+                for (TPanelObject* object : objects)
+                    moveObjectTo(object, object->pageRect().topLeft() + offset);
+            }
+        });
     updateHandles();
 }
 
@@ -353,18 +463,20 @@ void TPageEditor::endResize(QPoint pagePoint)
 {
     setMode(Idle);
     releaseMouse();
-    if (resizing_ && page_->objects().end() !=
-                         std::find(page_->objects().begin(), page_->objects().end(), resizing_.data())) {
-        const QRect before = resizing_->pageRect();
-        resizing_->endHandleResize(pagePoint, [this](QPoint p) { return snap(p); });
-        // A window without width or height could never be clicked or banded again.
-        if (resizing_->pageRect().isEmpty())
-            resizing_->setPageRect(before);
-        modified();
+    if (resizing_ && page_->holdsObject(resizing_.data())) {
+        TPanelObject* object = resizing_.data();
+        recordGeometry(QStringLiteral("Resize"), {object}, [&] {
+            const QRect before = object->pageRect();
+            object->endHandleResize(pagePoint, [this](QPoint p) { return snapCorner(p, true); });
+            // A window without width or height could never be clicked or banded again.
+            if (object->pageRect().isEmpty())
+                object->setPageRect(before);
+        });
     }
     resizing_ = nullptr;
+    resizeHandle_ = 0;
+    showGuides(std::nullopt, std::nullopt);
     page_->unsetCursor();
-    page_->update();
     updateHandles();
 }
 
@@ -377,12 +489,15 @@ void TPageEditor::moveObjectTo(TPanelObject* object, QPoint topLeft)
 
 bool TPageEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonPress)
+    if (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonPress &&
+        event->type() != QEvent::MouseButtonDblClick)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || !widget->isWidgetType() || (widget != page_ && !page_->isAncestorOf(widget)))
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
+    if (openPropertiesOnClick(widget, mouse))
+        return true;
     if (event->type() == QEvent::MouseMove) {
         // The widget that took the press keeps the mouse; moves are followed wherever they are.
         if (mode_ == BandSelecting || mode_ == Moving || mode_ == Resizing || buttonDown_)
@@ -390,10 +505,38 @@ bool TPageEditor::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (widget == page_ && mouse->button() == Qt::RightButton && isEditable() && mode_ == Idle) {
-        showContextMenu(mouse->globalPosition().toPoint());
+        emit contextMenuRequested(mouse->globalPosition().toPoint());
         return true;
     }
     return false;
+}
+
+bool TPageEditor::openPropertiesOnClick(QWidget* widget, QMouseEvent* mouse)
+{
+    const bool right = mouse->type() == QEvent::MouseButtonPress && mouse->button() == Qt::RightButton &&
+                       !(mouse->modifiers() & Qt::ShiftModifier);
+    const bool twice = mouse->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton;
+    if ((!right && !twice) || !isEditable() || mode_ == BandSelecting || mode_ == Moving || mode_ == Resizing)
+        return false;
+    TPanelObject* object = nullptr;
+    for (QWidget* w = widget; w && w != page_ && !object; w = w->parentWidget())
+        if (auto* candidate = qobject_cast<TPanelObject*>(w); candidate && page_->holdsObject(candidate))
+            object = candidate;
+    // Handles and scroll bars keep their own clicks; the page's right button has its menu.
+    if (!object && (widget != page_ || right))
+        return false;
+    if (twice) {
+        // The second press of a double click starts no move; a locked object is clicked through.
+        moveTimer_.stop();
+        buttonDown_ = false;
+        if (object && object->isLocked())
+            object = nullptr;
+    }
+    if (object)
+        openProperties({object});
+    else
+        openProperties({});
+    return true;
 }
 
 // --- handles, markers and the rubber band
@@ -402,7 +545,23 @@ void TPageEditor::hideHandles()
 {
     for (TSizeHandle* handle : handles_)
         handle->hide();
-    page_->update();
+    refreshMarkers();
+}
+
+void TPageEditor::refreshMarkers()
+{
+    // Only where markers were or will be: a repaint of the whole page draws every object again.
+    QRect now;
+    const auto objects = selection_.objects();
+    if (objects.size() > 1 && isEditable() && mode_ != Moving) {
+        const int s = TSizeHandle::sideAt(zoom_);
+        for (const TPanelObject* object : objects)
+            now = now.united(object->geometry().adjusted(-s, -s, s, s));
+    }
+    const QRect both = now.united(markedArea_);
+    if (!both.isEmpty())
+        page_->update(both);
+    markedArea_ = now;
 }
 
 void TPageEditor::updateHandles()
@@ -421,7 +580,95 @@ void TPageEditor::updateHandles()
             handles_[i]->hide();
         }
     }
-    page_->update();
+    refreshMarkers();
+    emit selectionChanged();
+}
+
+void TPageEditor::setGuidesEnabled(bool on)
+{
+    guidesEnabled_ = on;
+    if (!on)
+        showGuides(std::nullopt, std::nullopt);
+}
+
+int TPageEditor::guideThreshold() const
+{
+    return std::max(1, int(std::lround(guideDistance / zoom_)));
+}
+
+TAlignmentGuides::Match TPageEditor::guideX(const QRect& moved)
+{
+    TAlignmentGuides::Match match;
+    if (guidesEnabled_)
+        match = guides_.matchX({moved.x(), moved.x() + moved.width() / 2, moved.x() + moved.width()}, guideThreshold());
+    showGuides(match.line, shownGuideY());
+    return match;
+}
+
+TAlignmentGuides::Match TPageEditor::guideY(const QRect& moved)
+{
+    TAlignmentGuides::Match match;
+    if (guidesEnabled_)
+        match = guides_.matchY({moved.y(), moved.y() + moved.height() / 2, moved.y() + moved.height()}, guideThreshold());
+    showGuides(shownGuideX(), match.line);
+    return match;
+}
+
+QPoint TPageEditor::snapCorner(QPoint corner, bool toGrid)
+{
+    // Only the axes the handle moves look for a guide.
+    const bool horizontal = resizeHandle_ != 2 && resizeHandle_ != 6;
+    const bool vertical = resizeHandle_ != 4 && resizeHandle_ != 8;
+    TAlignmentGuides::Match x, y;
+    if (guidesEnabled_) {
+        if (horizontal)
+            x = guides_.matchX({corner.x()}, guideThreshold());
+        if (vertical)
+            y = guides_.matchY({corner.y()}, guideThreshold());
+    }
+    showGuides(x.line, y.line);
+    return QPoint(x.line ? *x.line : toGrid ? grid_.snapX(corner.x()) : corner.x(),
+                  y.line ? *y.line : toGrid ? grid_.snapY(corner.y()) : corner.y());
+}
+
+void TPageEditor::showGuides(std::optional<int> x, std::optional<int> y)
+{
+    // One screen pixel wide at every zoom, across the whole page window.
+    const int width = std::max(1, int(std::lround(1 / zoom_)));
+    const std::optional<int> lines[2] = {x, y};
+    for (std::size_t i = 0; i < guideLines_.size(); ++i) {
+        QWidget* line = guideLines_[i];
+        if (!lines[i]) {
+            line->hide();
+            continue;
+        }
+        const QPoint at = QPoint(*lines[i], *lines[i]) + page_->pageOrigin();
+        line->setGeometry(i == 0 ? QRect(at.x(), 0, width, page_->height()) : QRect(0, at.y(), page_->width(), width));
+        line->show();
+        line->raise();
+    }
+}
+
+std::optional<int> TPageEditor::shownGuideX() const
+{
+    if (guideLines_[0]->isHidden())
+        return std::nullopt;
+    return guideLines_[0]->x() - page_->pageOrigin().x();
+}
+
+std::optional<int> TPageEditor::shownGuideY() const
+{
+    if (guideLines_[1]->isHidden())
+        return std::nullopt;
+    return guideLines_[1]->y() - page_->pageOrigin().y();
+}
+
+void TPageEditor::setZoom(double zoom)
+{
+    zoom_ = zoom;
+    for (TSizeHandle* handle : handles_)
+        handle->setZoom(zoom);
+    updateHandles();
 }
 
 void TPageEditor::paintMarkers(QPainter& painter)
@@ -435,7 +682,7 @@ void TPageEditor::paintMarkers(QPainter& painter)
         return;
     if (objects.size() < 2 || mode_ == Moving)
         return;
-    const int s = TSizeHandle::size;
+    const int s = TSizeHandle::sideAt(zoom_);
     painter.save();
     painter.setPen(QPen(markerPen, 0));
     painter.setBrush(TColor::toQColor(grid_.color));
@@ -511,51 +758,120 @@ void TPageEditor::invertSelection()
 
 // --- undo
 
-void TPageEditor::takeUndoSnapshot()
-{
-    undo_.clear();
-    const auto stacking = page_->stackingOrder();
-    for (TPanelObject* object : page_->objects()) {
-        const auto it = std::find(stacking.begin(), stacking.end(), object);
-        undo_.push_back({object->makeSnapshot(), int(it - stacking.begin())});
-    }
-    undoScroll_ = page_->scrollPosition();
-    page_->setUndoAvailable(true);
-}
-
-bool TPageEditor::undoAvailable() const
-{
-    return page_->undoAvailable();
-}
-
 void TPageEditor::undo()
 {
-    if (!page_->undoAvailable() || !isEditable())
+    if (!isEditable() || mode_ != Idle || !undoStack_.canUndo())
         return;
+    Recording recording(*this);
+    undoStack_.undo();
+}
+
+void TPageEditor::redo()
+{
+    if (!isEditable() || mode_ != Idle || !undoStack_.canRedo())
+        return;
+    Recording recording(*this);
+    undoStack_.redo();
+}
+
+void TPageEditor::applyStep(const std::function<std::vector<TPanelObject*>()>& apply)
+{
+    Recording recording(*this);
     hideHandles();
     selection_.clear();
-    const auto objects = page_->objects();
-    for (TPanelObject* object : objects)
-        delete object;
-    // The list order comes back as it was, and the windows are stacked as they were.
-    std::vector<std::pair<int, TPanelObject*>> rebuilt;
-    for (const UndoEntry& entry : undo_)
-        if (TPanelObject* object = entry.snapshot->createObject(0, 0, page_))
-            rebuilt.emplace_back(entry.stackRank, object);
-    // Built in list order, each new window on top; restacked only where that differs.
-    const bool stackedAsBuilt = std::is_sorted(rebuilt.begin(), rebuilt.end(),
-                                               [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::stable_sort(rebuilt.begin(), rebuilt.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
-    if (!stackedAsBuilt)
-        for (const auto& [rank, object] : rebuilt)
-            object->raise();
+    for (TPanelObject* object : apply())
+        if (!object->isLocked())
+            selection_.add(object);
     raiseEditorWindows();
-    page_->scrollTo(undoScroll_.x(), undoScroll_.y());
-    undo_.clear();
-    page_->setUndoAvailable(false);
-    modified();
     updateHandles();
+}
+
+void TPageEditor::recordEdit(const QString& name, const std::vector<TPanelObject*>& affected,
+                             const std::function<void()>& change, bool pageSettings)
+{
+    if (!isEditable())
+        return;
+    Recording recording(*this);
+    const int marks = marksWhileRecording_;
+    const std::unordered_set<const TPanelObject*> listed(page_->objects().begin(), page_->objects().end());
+    const std::unordered_set<const TPanelObject*> touched(affected.begin(), affected.end());
+    TObjectsCommand::Side before{TObjectRecord::capture(*page_, affected), std::nullopt};
+    if (pageSettings)
+        before.settings = TPageSettings::of(*page_);
+    change();
+    // What became of the affected objects, and every object the change made.
+    std::vector<TPanelObject*> result;
+    for (TPanelObject* object : page_->objects())
+        if (touched.count(object) || !listed.count(object))
+            result.push_back(object);
+    TObjectsCommand::Side after{TObjectRecord::capture(*page_, result), std::nullopt};
+    if (pageSettings)
+        after.settings = TPageSettings::of(*page_);
+    if (after == before) {
+        // A page dialog that marked the page without a change this step can see stays a change.
+        if (pageSettings && marksWhileRecording_ != marks)
+            undoStack_.resetClean();
+    } else {
+        undoStack_.push(new TObjectsCommand(*this, name, std::move(before), std::move(after)));
+    }
+    updateHandles();
+}
+
+template <class Value>
+void TPageEditor::recordValues(const QString& name, const std::vector<TPanelObject*>& objects,
+                               std::vector<Value> (*read)(const TPanelPage&, const std::vector<TPanelObject*>&),
+                               void (*write)(TPanelPage&, const std::vector<std::pair<TPanelObject*, Value>>&),
+                               const std::function<void()>& change, int mergeId)
+{
+    if (!isEditable() || objects.empty())
+        return;
+    Recording recording(*this);
+    std::unordered_map<const TPanelObject*, std::size_t> positions;
+    for (std::size_t i = 0; i < page_->objects().size(); ++i)
+        positions.emplace(page_->objects()[i], i);
+    std::vector<std::size_t> indices;
+    for (const TPanelObject* object : objects)
+        indices.push_back(positions.at(object));
+    const std::vector<QPointer<TPanelObject>> followed(objects.begin(), objects.end());
+    std::vector<Value> before = read(*page_, objects);
+    change();
+    if (std::any_of(followed.begin(), followed.end(), [](const auto& o) { return o.isNull(); }))
+        return;
+    std::vector<Value> after = read(*page_, objects);
+    if (after != before)
+        undoStack_.push(new TObjectValuesCommand<Value>(*this, name, write, std::move(indices), std::move(before),
+                                                        std::move(after), mergeId));
+    updateHandles();
+}
+
+void TPageEditor::recordGeometry(const QString& name, const std::vector<TPanelObject*>& objects,
+                                 const std::function<void()>& change, int mergeId)
+{
+    recordValues<QRect>(name, objects, valuesOf<QRect, &TPanelObject::pageRect>, setRects, change, mergeId);
+}
+
+// --- properties
+
+void TPageEditor::openProperties(const std::vector<TPanelObject*>& objects)
+{
+    if (!isEditable())
+        return;
+    if (objects.empty()) {
+        editPage(QStringLiteral("Panel properties"), [this] { page_->runPanelPropertiesDialog(); });
+        return;
+    }
+    recordEdit(QStringLiteral("Properties"), objects, [&] {
+        const std::vector<QPointer<TPanelObject>> followed(objects.begin(), objects.end());
+        for (const QPointer<TPanelObject>& object : followed)
+            if (object && object->sendMessage(TWindowMessage::OpenProperties) == 1)
+                page_->sendMessage(TWindowMessage::PropertiesChanged, reinterpret_cast<WPARAM>(object->handle()),
+                                   reinterpret_cast<LPARAM>(object.data()));
+    });
+}
+
+void TPageEditor::editPage(const QString& name, const std::function<void()>& dialog)
+{
+    recordEdit(name, {}, dialog, true);
 }
 
 // --- clipboard
@@ -576,17 +892,16 @@ void TPageEditor::cut()
     const auto objects = selection_.objects();
     if (objects.empty() || !isEditable())
         return;
-    takeUndoSnapshot();
-    TObjectClipboard& clipboard = TObjectClipboard::instance();
-    clipboard.clear();
-    hideHandles();
-    selection_.clear();
-    for (TPanelObject* object : objects) {
-        clipboard.add(object->makeSnapshot());
-        delete object;
-    }
-    modified();
-    updateHandles();
+    recordEdit(QStringLiteral("Cut"), objects, [&] {
+        TObjectClipboard& clipboard = TObjectClipboard::instance();
+        clipboard.clear();
+        hideHandles();
+        selection_.clear();
+        for (TPanelObject* object : objects) {
+            clipboard.add(object->makeSnapshot());
+            delete object;
+        }
+    });
 }
 
 void TPageEditor::deleteSelection()
@@ -594,13 +909,12 @@ void TPageEditor::deleteSelection()
     const auto objects = selection_.objects();
     if (objects.empty() || !isEditable())
         return;
-    takeUndoSnapshot();
-    hideHandles();
-    selection_.clear();
-    for (TPanelObject* object : objects)
-        delete object;
-    modified();
-    updateHandles();
+    recordEdit(QStringLiteral("Delete"), objects, [&] {
+        hideHandles();
+        selection_.clear();
+        for (TPanelObject* object : objects)
+            delete object;
+    });
 }
 
 void TPageEditor::paste()
@@ -608,16 +922,15 @@ void TPageEditor::paste()
     const TObjectClipboard& clipboard = TObjectClipboard::instance();
     if (clipboard.empty() || !isEditable())
         return;
-    const int offset = page_->objects().empty() ? 0 : 40;
-    takeUndoSnapshot();
-    hideHandles();
-    selection_.clear();
-    for (const auto& snapshot : clipboard.snapshots())
-        if (TPanelObject* object = snapshot->createObject(offset, offset, page_))
-            selection_.add(object);
-    raiseEditorWindows();
-    modified();
-    updateHandles();
+    recordEdit(QStringLiteral("Paste"), {}, [&] {
+        const int offset = page_->objects().empty() ? 0 : 40;
+        hideHandles();
+        selection_.clear();
+        for (const auto& snapshot : clipboard.snapshots())
+            if (TPanelObject* object = snapshot->createObject(offset, offset, page_))
+                selection_.add(object);
+        raiseEditorWindows();
+    });
 }
 
 void TPageEditor::duplicate()
@@ -625,16 +938,15 @@ void TPageEditor::duplicate()
     const auto objects = selection_.objects();
     if (objects.empty() || !isEditable())
         return;
-    takeUndoSnapshot();
-    const int dx = selection_.unitedPageRect().width();
-    hideHandles();
-    selection_.clear();
-    for (const TPanelObject* object : objects)
-        if (TPanelObject* copy = object->clone(dx, 0, page_))
-            selection_.add(copy);
-    raiseEditorWindows();
-    modified();
-    updateHandles();
+    recordEdit(QStringLiteral("Duplicate"), {}, [&] {
+        const int dx = selection_.unitedPageRect().width();
+        hideHandles();
+        selection_.clear();
+        for (const TPanelObject* object : objects)
+            if (TPanelObject* copy = object->clone(dx, 0, page_))
+                selection_.add(copy);
+        raiseEditorWindows();
+    });
 }
 
 // --- stacking, align, centre, arrows, lock
@@ -642,21 +954,20 @@ void TPageEditor::duplicate()
 void TPageEditor::bringToFront()
 {
     const auto objects = selection_.objects();
-    for (TPanelObject* object : objects)
-        object->raise();
-    raiseEditorWindows();
-    // The stacking is kept in the file, so it is a change to save.
-    if (!objects.empty())
-        modified();
+    recordValues<std::size_t>(QStringLiteral("Bring to front"), objects, ranksOf, setRanks, [&] {
+        for (TPanelObject* object : objects)
+            object->raise();
+        raiseEditorWindows();
+    });
 }
 
 void TPageEditor::sendToBack()
 {
     const auto objects = selection_.objects();
-    for (TPanelObject* object : objects)
-        object->lower();
-    if (!objects.empty())
-        modified();
+    recordValues<std::size_t>(QStringLiteral("Send to back"), objects, ranksOf, setRanks, [&] {
+        for (TPanelObject* object : objects)
+            object->lower();
+    });
 }
 
 void TPageEditor::align(Edge edge)
@@ -674,18 +985,17 @@ void TPageEditor::align(Edge edge)
         case Bottom: reference = std::max(reference, r.y() + r.height()); break;
         }
     }
-    takeUndoSnapshot();
-    for (TPanelObject* object : objects) {
-        const QRect r = object->pageRect();
-        switch (edge) {
-        case Left: moveObjectTo(object, {reference, r.y()}); break;
-        case Top: moveObjectTo(object, {r.x(), reference}); break;
-        case Right: moveObjectTo(object, {reference - r.width(), r.y()}); break;
-        case Bottom: moveObjectTo(object, {r.x(), reference - r.height()}); break;
+    recordGeometry(QStringLiteral("Align"), objects, [&] {
+        for (TPanelObject* object : objects) {
+            const QRect r = object->pageRect();
+            switch (edge) {
+            case Left: moveObjectTo(object, {reference, r.y()}); break;
+            case Top: moveObjectTo(object, {r.x(), reference}); break;
+            case Right: moveObjectTo(object, {reference - r.width(), r.y()}); break;
+            case Bottom: moveObjectTo(object, {r.x(), reference - r.height()}); break;
+            }
         }
-    }
-    modified();
-    updateHandles();
+    });
 }
 
 void TPageEditor::centre(bool horizontal)
@@ -704,16 +1014,15 @@ void TPageEditor::centre(bool horizontal)
         }
         line = sum / int(objects.size());
     }
-    takeUndoSnapshot();
-    for (TPanelObject* object : objects) {
-        const QRect r = object->pageRect();
-        if (horizontal)
-            moveObjectTo(object, {line - r.width() / 2, r.y()});
-        else
-            moveObjectTo(object, {r.x(), line - r.height() / 2});
-    }
-    modified();
-    updateHandles();
+    recordGeometry(QStringLiteral("Center"), objects, [&] {
+        for (TPanelObject* object : objects) {
+            const QRect r = object->pageRect();
+            if (horizontal)
+                moveObjectTo(object, {line - r.width() / 2, r.y()});
+            else
+                moveObjectTo(object, {r.x(), line - r.height() / 2});
+        }
+    });
 }
 
 void TPageEditor::moveSelection(int dx, int dy)
@@ -728,10 +1037,11 @@ void TPageEditor::moveSelection(int dx, int dy)
             return;
         }
     }
-    for (TPanelObject* object : objects)
-        moveObjectTo(object, object->pageRect().topLeft() + QPoint(dx, dy));
-    modified();
-    updateHandles();
+    // A burst of arrow keys is one step.
+    recordGeometry(QStringLiteral("Move"), objects, [&] {
+        for (TPanelObject* object : objects)
+            moveObjectTo(object, object->pageRect().topLeft() + QPoint(dx, dy));
+    }, arrowMergeId);
 }
 
 void TPageEditor::lockSelection()
@@ -739,20 +1049,19 @@ void TPageEditor::lockSelection()
     const auto objects = selection_.objects();
     if (objects.empty() || !isEditable())
         return;
-    for (TPanelObject* object : objects)
-        object->sendMessage(TWindowMessage::Lock);
-    hideHandles();
-    selection_.clear();
-    modified();
-    updateHandles();
+    recordValues<bool>(QStringLiteral("Lock"), objects, valuesOf<bool, &TPanelObject::isLocked>, setLocks, [&] {
+        for (TPanelObject* object : objects)
+            object->sendMessage(TWindowMessage::Lock);
+        hideHandles();
+        selection_.clear();
+    });
 }
 
 void TPageEditor::unlockAll()
 {
     if (!isEditable() || !page_->hasLockedObjects())
         return;
-    page_->unlockAll();
-    modified();
+    recordValues<bool>(QStringLiteral("Unlock"), page_->objects(), valuesOf<bool, &TPanelObject::isLocked>, setLocks, [&] { page_->unlockAll(); });
 }
 
 // --- Format dialogs
@@ -772,18 +1081,20 @@ void TPageEditor::fontDialog()
     if (!isEditable())
         return;
     const auto objects = selection_.objects();
-    auto [font, colour] = textStyle();
+    // Plain variables: the step's change captures them.
+    const auto style = textStyle();
+    TLogFont font = style.first;
+    std::uint32_t colour = style.second;
     if (!TInteraction::current().chooseFont(page_, font))
         return;
-    takeUndoSnapshot();
-    for (TPanelObject* object : objects) {
-        object->sendMessage(TWindowMessage::SetFont, 0, reinterpret_cast<LPARAM>(&font));
-        object->sendMessage(TWindowMessage::SetTextColor, WPARAM(colour));
-    }
-    page_->setDefaultFont(font);
-    page_->setDefaultTextColor(colour);
-    modified();
-    updateHandles();
+    recordEdit(QStringLiteral("Font"), objects, [&] {
+        for (TPanelObject* object : objects) {
+            object->sendMessage(TWindowMessage::SetFont, 0, reinterpret_cast<LPARAM>(&font));
+            object->sendMessage(TWindowMessage::SetTextColor, WPARAM(colour));
+        }
+        page_->setDefaultFont(font);
+        page_->setDefaultTextColor(colour);
+    }, true);
 }
 
 void TPageEditor::typefaceDialog()
@@ -791,16 +1102,15 @@ void TPageEditor::typefaceDialog()
     if (!isEditable())
         return;
     const auto objects = selection_.objects();
-    auto [font, colour] = textStyle();
+    TLogFont font = textStyle().first;
     TTypefaceDlg dialog(page_, font.faceName);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    takeUndoSnapshot();
     font.faceName = dialog.faceName();
-    for (TPanelObject* object : objects)
-        object->sendMessage(TWindowMessage::SetTypefaceName, 0, reinterpret_cast<LPARAM>(&font));
-    if (!objects.empty())
-        modified();
+    recordEdit(QStringLiteral("Typeface name"), objects, [&] {
+        for (TPanelObject* object : objects)
+            object->sendMessage(TWindowMessage::SetTypefaceName, 0, reinterpret_cast<LPARAM>(&font));
+    });
 }
 
 void TPageEditor::textColourDialog()
@@ -808,17 +1118,17 @@ void TPageEditor::textColourDialog()
     if (!isEditable())
         return;
     const auto objects = selection_.objects();
-    auto [font, colour] = textStyle();
+    std::uint32_t colour = textStyle().second;
     auto& custom = TSettingsFile::customColours();
     if (!TInteraction::current().chooseColour(page_, colour, custom))
         return;
-    takeUndoSnapshot();
-    page_->setDefaultTextColor(colour);
-    for (TPanelObject* object : objects)
-        object->sendMessage(TWindowMessage::SetTextColor, WPARAM(colour));
     if (!settingsPath_.empty())
         TSettingsFile::writeCustomColours(settingsPath_, custom);
-    modified();
+    recordEdit(QStringLiteral("Text color"), objects, [&] {
+        page_->setDefaultTextColor(colour);
+        for (TPanelObject* object : objects)
+            object->sendMessage(TWindowMessage::SetTextColor, WPARAM(colour));
+    }, true);
 }
 
 void TPageEditor::textBackgroundDialog()
@@ -837,10 +1147,10 @@ void TPageEditor::textBackgroundDialog()
     TTextBackgroundDlg dialog(page_, state);
     if (dialog.exec() != QDialog::Accepted || dialog.state() == 2)
         return;
-    takeUndoSnapshot();
-    for (TPanelObject* object : texts)
-        object->applyTextBackgroundSettings(dialog.state() == 1);
-    modified();
+    recordEdit(QStringLiteral("Text background"), texts, [&] {
+        for (TPanelObject* object : texts)
+            object->applyTextBackgroundSettings(dialog.state() == 1);
+    });
 }
 
 void TPageEditor::ledTypeDialog()
@@ -864,11 +1174,10 @@ void TPageEditor::ledTypeDialog()
     }
     if (!answers)
         return;
-    takeUndoSnapshot();
-    for (TPanelObject* object : objects)
-        object->sendMessage(TWindowMessage::SetLedSizeType, WPARAM(size));
-    modified();
-    updateHandles();
+    recordEdit(QStringLiteral("LED type"), objects, [&] {
+        for (TPanelObject* object : objects)
+            object->sendMessage(TWindowMessage::SetLedSizeType, WPARAM(size));
+    });
 }
 
 void TPageEditor::positionDialog()
@@ -894,17 +1203,16 @@ void TPageEditor::positionDialog()
     const TPositionDlg::Values taken = dialog.taken();
     if (std::none_of(taken.begin(), taken.end(), [](const auto& v) { return v.has_value(); }))
         return;
-    takeUndoSnapshot();
-    for (TPanelObject* object : objects) {
-        QRect r = object->pageRect();
-        const bool fixed = object->sendMessage(TWindowMessage::HasFixedSize) != 0;
-        r = QRect(taken[0].value_or(r.x()), taken[1].value_or(r.y()),
-                  fixed ? r.width() : taken[2].value_or(r.width()),
-                  fixed ? r.height() : taken[3].value_or(r.height()));
-        object->setPageRect(r);
-    }
-    modified();
-    updateHandles();
+    recordGeometry(QStringLiteral("Position"), objects, [&] {
+        for (TPanelObject* object : objects) {
+            QRect r = object->pageRect();
+            const bool fixed = object->sendMessage(TWindowMessage::HasFixedSize) != 0;
+            r = QRect(taken[0].value_or(r.x()), taken[1].value_or(r.y()),
+                      fixed ? r.width() : taken[2].value_or(r.width()),
+                      fixed ? r.height() : taken[3].value_or(r.height()));
+            object->setPageRect(r);
+        }
+    });
 }
 
 void TPageEditor::gridDialog()
@@ -918,42 +1226,10 @@ void TPageEditor::gridDialog()
         grid_.write();
     }
     page_->update();
-    modified();
+    // The grid belongs to the settings file, not to the page, yet its dialog marks the page as it
+    // always has; no step takes that back.
+    page_->setModified();
     updateHandles();
-}
-
-// --- context menu
-
-QMenu* TPageEditor::buildContextMenu(QWidget* parent)
-{
-    auto* menu = new QMenu(parent);
-    const bool hasSelection = !selection_.empty();
-    const struct {
-        const char* text;
-        int command;
-        bool enabled;
-    } items[] = {
-        {"Undo", editUndo, page_->undoAvailable()},
-        {"Cut", editCut, hasSelection},
-        {"Copy", editCopy, hasSelection},
-        {"Paste", editPaste, !TObjectClipboard::instance().empty()},
-        {"Delete", editDelete, hasSelection},
-        {"Properties", formatProperties, hasSelection},
-    };
-    for (const auto& item : items) {
-        QAction* action = menu->addAction(QString::fromLatin1(item.text));
-        action->setEnabled(item.enabled);
-        const int command = item.command;
-        connect(action, &QAction::triggered, this, [this, command] { emit this->command(command); });
-    }
-    return menu;
-}
-
-void TPageEditor::showContextMenu(QPoint globalPoint)
-{
-    QMenu* menu = buildContextMenu(page_);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(globalPoint);
 }
 
 void TPageEditor::setMode(Mode mode)

@@ -6,6 +6,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 TSizeHandle::TSizeHandle(TPanelPage* page, int number) : QWidget(page), page_(page), number_(number)
 {
     resize(size, size);
@@ -37,9 +40,19 @@ void TSizeHandle::setColor(QColor color)
     update();
 }
 
+int TSizeHandle::sideAt(double zoom)
+{
+    return std::max(1, int(std::lround(size / zoom)));
+}
+
+void TSizeHandle::setZoom(double zoom)
+{
+    resize(sideAt(zoom), sideAt(zoom));
+}
+
 void TSizeHandle::centreOn(QPoint windowPoint)
 {
-    move(windowPoint - QPoint(size / 2, size / 2));
+    move(windowPoint - QPoint(width() / 2, height() / 2));
 }
 
 void TSizeHandle::paintEvent(QPaintEvent*)

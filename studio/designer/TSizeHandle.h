@@ -10,12 +10,17 @@ class TPanelPage;
 class TSizeHandle : public QWidget {
     Q_OBJECT
 public:
+    // On the screen, whatever the zoom.
     static constexpr int size = 4;
+    // The side in page pixels that shows as size screen pixels at a zoom.
+    static int sideAt(double zoom);
 
     TSizeHandle(TPanelPage* page, int number);
 
     int number() const { return number_; }
     void setColor(QColor color);
+    // Keeps the handle size screen pixels wide at the zoom.
+    void setZoom(double zoom);
     // Centres the handle on a point of the page window.
     void centreOn(QPoint windowPoint);
     static Qt::CursorShape cursorOf(int number);

@@ -1,15 +1,17 @@
 #include "studio/designer/TToolbar.h"
 
 #include "studio/designer/TBalloonWindow.h"
-#include "studio/designer/TDesignerCommand.h"
+#include "studio/designer/TToolbarAccessible.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -30,33 +32,15 @@ const QPixmap& grayingPattern()
     return pattern;
 }
 
-void alignBars(QPainter& p, const QRect& r, bool vertical, int edge)
-{
-    // edge: -1 start, 0 centre, 1 end; two bars of different length against a guide line.
-    const int c = vertical ? r.center().x() : r.center().y();
-    p.setPen(QPen(Qt::black, 1));
-    const int lengths[2] = {12, 7};
-    for (int i = 0; i < 2; ++i) {
-        const int len = lengths[i];
-        const int span = vertical ? r.height() : r.width();
-        const int start = edge < 0 ? 5 : edge > 0 ? span - 5 - len : (span - len) / 2;
-        const int offset = c - 5 + i * 6;
-        const QRect bar = vertical ? QRect(offset, r.top() + start, 4, len)
-                                   : QRect(r.left() + start, offset, len, 4);
-        p.fillRect(bar, QColor(40, 80, 160));
-    }
-    const int span = vertical ? r.height() : r.width();
-    const int guide = edge < 0 ? 4 : edge > 0 ? span - 5 : span / 2;
-    if (vertical)
-        p.drawLine(r.left() + 4, r.top() + guide, r.right() - 4, r.top() + guide);
-    else
-        p.drawLine(r.left() + guide, r.top() + 4, r.left() + guide, r.bottom() - 4);
-}
-
 }  // namespace
 
 TToolbar::TToolbar(QWidget* parent) : QWidget(parent)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&TToolbarAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setObjectName(QStringLiteral("OWLToolbar"));
     setFixedHeight(height);
     setMouseTracking(true);
@@ -98,13 +82,28 @@ void TToolbar::setEnabledQuery(std::function<bool(int)> query)
 void TToolbar::refreshStates()
 {
     refreshPending_ = false;
-    std::vector<bool> states(items_.size(), false);
-    for (std::size_t i = 0; i < items_.size(); ++i)
-        states[i] = items_[i].command != 0 && isEnabled(items_[i].command);
-    if (states != enabled_) {
-        enabled_ = std::move(states);
-        update();
+    std::vector<bool> enabled(items_.size(), false);
+    std::vector<bool> checked(items_.size(), false);
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        enabled[i] = items_[i].command != 0 && isEnabled(items_[i].command);
+        checked[i] = items_[i].command != 0 && checkedQuery_ && checkedQuery_(items_[i].command);
     }
+    if (enabled == enabled_ && checked == checked_)
+        return;
+    // Assistive tools hear of each button whose state changed.
+    for (std::size_t i = 0; i < items_.size() && i < enabled_.size() && i < checked_.size(); ++i) {
+        QAccessible::State changed;
+        changed.disabled = enabled[i] != enabled_[i];
+        changed.checked = checked[i] != checked_[i];
+        if (changed.disabled || changed.checked) {
+            QAccessibleStateChangeEvent event(this, changed);
+            event.setChild(buttonIndex(int(i)));
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    enabled_ = std::move(enabled);
+    checked_ = std::move(checked);
+    update();
 }
 
 void TToolbar::scheduleRefresh()
@@ -149,7 +148,67 @@ bool TToolbar::isEnabled(int command) const
 void TToolbar::setCheckedQuery(std::function<bool(int)> query)
 {
     checkedQuery_ = std::move(query);
-    update();
+    refreshStates();
+}
+
+void TToolbar::setCheckable(int command)
+{
+    if (!isCheckable(command))
+        checkable_.push_back(command);
+}
+
+bool TToolbar::isCheckable(int command) const
+{
+    return std::find(checkable_.begin(), checkable_.end(), command) != checkable_.end();
+}
+
+std::vector<int> TToolbar::buttons() const
+{
+    std::vector<int> out;
+    for (const Item& item : items_)
+        if (item.command != 0)
+            out.push_back(item.command);
+    return out;
+}
+
+int TToolbar::buttonIndex(int item) const
+{
+    int index = 0;
+    for (int i = 0; i < item; ++i)
+        index += items_[std::size_t(i)].command != 0 ? 1 : 0;
+    return index;
+}
+
+QString TToolbar::hintOf(int command) const
+{
+    for (const Item& item : items_)
+        if (item.command == command)
+            return item.hint;
+    return {};
+}
+
+bool TToolbar::isButtonEnabled(int command) const
+{
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].command == command)
+            return i < enabled_.size() && enabled_[i];
+    return false;
+}
+
+bool TToolbar::isButtonChecked(int command) const
+{
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].command == command)
+            return i < checked_.size() && checked_[i];
+    return false;
+}
+
+void TToolbar::press(int command)
+{
+    if (isEnabled(command)) {
+        emit this->command(command);
+        refreshStates();
+    }
 }
 
 int TToolbar::itemAt(QPoint point) const
@@ -208,104 +267,15 @@ void TToolbar::paintEvent(QPaintEvent*)
         if (items_[i].command == 0)
             continue;
         const QRect r = rects_[i];
-        const bool sunken = static_cast<int>(i) == pressed_ ||
-                            (checkedQuery_ && checkedQuery_(items_[i].command));
+        const bool sunken = static_cast<int>(i) == pressed_ || (i < checked_.size() && checked_[i]);
         p.setPen(sunken ? QColor(128, 128, 128) : Qt::white);
         p.drawLine(r.topLeft(), r.topRight());
         p.drawLine(r.topLeft(), r.bottomLeft());
         p.setPen(sunken ? Qt::white : QColor(128, 128, 128));
         p.drawLine(r.bottomLeft(), r.bottomRight());
         p.drawLine(r.topRight(), r.bottomRight());
-        p.save();
-        drawGlyph(p, items_[i].command, sunken ? r.translated(1, 1) : r);
-        p.restore();
+        items_[i].icon.paint(&p, sunken ? r.translated(1, 1) : r);
         if (i < enabled_.size() && !enabled_[i])
             p.fillRect(r.adjusted(1, 1, -1, -1), QBrush(grayingPattern()));
-    }
-}
-
-void TToolbar::drawGlyph(QPainter& p, int command, const QRect& r)
-{
-    using namespace TDesignerCommand;
-    p.setRenderHint(QPainter::Antialiasing, false);
-    const QRect g = r.adjusted(5, 4, -5, -4);
-    switch (command) {
-    case fileNew: {
-        p.setPen(Qt::black);
-        p.setBrush(Qt::white);
-        p.drawPolygon(QPolygon({g.topLeft(), QPoint(g.right() - 4, g.top()), QPoint(g.right(), g.top() + 4),
-                                g.bottomRight(), g.bottomLeft()}));
-        break;
-    }
-    case fileOpen:
-        p.setPen(Qt::black);
-        p.setBrush(QColor(230, 190, 60));
-        p.drawRect(g.adjusted(0, 4, 0, 0));
-        p.drawRect(QRect(g.left(), g.top() + 2, 6, 2));
-        break;
-    case fileSave:
-        p.setPen(Qt::black);
-        p.setBrush(QColor(40, 60, 140));
-        p.drawRect(g);
-        p.fillRect(QRect(g.left() + 3, g.top() + 1, g.width() - 6, 5), Qt::white);
-        p.fillRect(QRect(g.left() + 4, g.bottom() - 5, g.width() - 8, 5), QColor(200, 200, 200));
-        break;
-    case editCut:
-        p.setPen(QPen(Qt::black, 2));
-        p.drawLine(g.topLeft() + QPoint(2, 0), g.bottomRight() - QPoint(2, 5));
-        p.drawLine(g.topRight() - QPoint(2, 0), g.bottomLeft() + QPoint(2, -5));
-        p.setPen(QPen(Qt::black, 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QRect(g.left(), g.bottom() - 5, 5, 5));
-        p.drawEllipse(QRect(g.right() - 5, g.bottom() - 5, 5, 5));
-        break;
-    case editCopy:
-        p.setPen(Qt::black);
-        p.setBrush(Qt::white);
-        p.drawRect(QRect(g.left(), g.top(), 9, 11));
-        p.drawRect(QRect(g.left() + 5, g.top() + 5, 9, 11));
-        break;
-    case editPaste:
-        p.setPen(Qt::black);
-        p.setBrush(QColor(180, 130, 60));
-        p.drawRect(g.adjusted(0, 1, -3, 0));
-        p.setBrush(Qt::white);
-        p.drawRect(g.adjusted(5, 6, 0, 0));
-        break;
-    case alignLeft: alignBars(p, r, false, -1); break;
-    case alignRight: alignBars(p, r, false, 1); break;
-    case alignTop: alignBars(p, r, true, -1); break;
-    case alignBottom: alignBars(p, r, true, 1); break;
-    case centerHorizontal: alignBars(p, r, false, 0); break;
-    case centerVertical: alignBars(p, r, true, 0); break;
-    case formatProperties:
-        p.setPen(Qt::black);
-        p.setBrush(Qt::white);
-        p.drawRect(g);
-        for (int y = g.top() + 3; y < g.bottom() - 1; y += 3)
-            p.drawLine(g.left() + 3, y, g.right() - 3, y);
-        break;
-    case insertLed:
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::black);
-        p.setBrush(QColor(220, 30, 30));
-        p.drawEllipse(g.adjusted(1, 1, -1, -1));
-        break;
-    case testRun:
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::black);
-        p.setBrush(QColor(30, 160, 50));
-        p.drawPolygon(QPolygon({g.topLeft() + QPoint(2, 0), QPoint(g.right(), g.center().y()),
-                                g.bottomLeft() + QPoint(2, 0)}));
-        break;
-    default: {
-        QFont f = p.font();
-        f.setBold(true);
-        f.setPixelSize(14);
-        p.setFont(f);
-        p.setPen(QColor(20, 40, 160));
-        p.drawText(r, Qt::AlignCenter, QStringLiteral("?"));
-        break;
-    }
     }
 }

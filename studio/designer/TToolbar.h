@@ -1,6 +1,7 @@
 #pragma once
 // The designer's toolbar: a row of 31-pixel-high buttons and gaps. Each button sends its
 // command number and shows its hint in a balloon while the mouse is over it.
+#include <QIcon>
 #include <QWidget>
 
 #include <functional>
@@ -19,6 +20,7 @@ public:
         int command;   // 0 for a gap
         int gapWidth;  // gaps only
         QString hint;
+        QIcon icon;
     };
 
     explicit TToolbar(QWidget* parent = nullptr);
@@ -30,8 +32,21 @@ public:
     // clipboard changes, and on refreshStates(); an idle toolbar asks and paints nothing.
     void setEnabledQuery(std::function<bool(int command)> query);
     void refreshStates();
-    // Checked buttons (Test run while running) are drawn pressed in.
+    // Checked buttons (Test run while running) are drawn pressed in; asked with the enabled
+    // states.
     void setCheckedQuery(std::function<bool(int command)> query);
+
+    // A button that stands for a state that is on or off (Test run).
+    void setCheckable(int command);
+    bool isCheckable(int command) const;
+
+    // --- the buttons as assistive tools see them (TToolbarAccessible)
+    std::vector<int> buttons() const;
+    QString hintOf(int command) const;
+    bool isButtonEnabled(int command) const;
+    bool isButtonChecked(int command) const;
+    // As a click: the command when the button is enabled.
+    void press(int command);
     // The button rectangle of a command (empty when there is none).
     QRect buttonRect(int command) const;
     const TBalloonWindow* balloon() const { return balloon_; }
@@ -49,16 +64,19 @@ protected:
 
 private:
     int itemAt(QPoint point) const;
+    // The position among the buttons (gaps not counted) of an item.
+    int buttonIndex(int item) const;
     bool isEnabled(int command) const;
     void tick();
     // After the event being delivered has had its effect.
     void scheduleRefresh();
-    static void drawGlyph(QPainter& painter, int command, const QRect& r);
 
     std::vector<Item> items_;
     std::vector<QRect> rects_;
     std::function<bool(int)> enabledQuery_;
     std::vector<bool> enabled_;
+    std::vector<bool> checked_;
+    std::vector<int> checkable_;
     bool refreshPending_ = false;
     std::function<bool(int)> checkedQuery_;
     TBalloonWindow* balloon_ = nullptr;

@@ -333,6 +333,7 @@ void TPanelPage::appendObject(TPanelObject* object)
     // of many objects raises the bars once at its end instead.
     if (!loading_)
         object->stackUnder(horizontalBar_);
+    emit objectListChanged();
 }
 
 void TPanelPage::removeObject(TPanelObject* object)
@@ -340,6 +341,17 @@ void TPanelPage::removeObject(TPanelObject* object)
     if (objectSet_.erase(object) == 0)
         return;
     objects_.erase(std::remove(objects_.begin(), objects_.end(), object), objects_.end());
+    nameIndexValid_ = false;
+    emit objectListChanged();
+}
+
+void TPanelPage::moveObjectInList(TPanelObject* object, std::size_t index)
+{
+    const auto it = std::find(objects_.begin(), objects_.end(), object);
+    if (it == objects_.end())
+        return;
+    objects_.erase(it);
+    objects_.insert(objects_.begin() + std::ptrdiff_t(std::min(index, objects_.size())), object);
     nameIndexValid_ = false;
 }
 
@@ -436,6 +448,9 @@ void TPanelPage::setMode(int mode)
     if (mode == mode_)
         return;
     mode_ = mode;
+    // A new run starts without the last run's failures.
+    for (int channel = 0; channel < channelCount; ++channel)
+        setChannelErrorText(channel, {});
     update();
     for (TPanelObject* object : objects_) {
         if (mode == PanelMode && !object->isVisibleFlag())
@@ -447,6 +462,8 @@ void TPanelPage::setMode(int mode)
 
 void TPanelPage::setModified(bool modified)
 {
+    if (modified)
+        emit modificationMarked();
     if (modified == modified_)
         return;
     modified_ = modified;
@@ -495,6 +512,20 @@ void TPanelPage::setServerForChannel(int channel, IDatabaseServer* server)
 TVariableWriter* TPanelPage::writerForChannel(int channel) const
 {
     return channel >= 0 && channel < channelCount ? writers_[std::size_t(channel)].get() : nullptr;
+}
+
+const std::string& TPanelPage::channelErrorText(int channel) const
+{
+    static const std::string none;
+    return channel >= 0 && channel < channelCount ? channelErrors_[std::size_t(channel)] : none;
+}
+
+void TPanelPage::setChannelErrorText(int channel, const std::string& text)
+{
+    if (channel < 0 || channel >= channelCount || channelErrors_[std::size_t(channel)] == text)
+        return;
+    channelErrors_[std::size_t(channel)] = text;
+    emit channelErrorTextChanged(channel);
 }
 
 void TPanelPage::setScriptCycleInterval(int milliseconds)

@@ -129,6 +129,8 @@ public:
     const std::vector<TPanelObject*>& objects() const { return objects_; }
     void appendObject(TPanelObject* object);
     void removeObject(TPanelObject* object);
+    // Moves a listed object to a position of the list (the end when index is past it).
+    void moveObjectInList(TPanelObject* object, std::size_t index);
     // Case-sensitive, first in list order; nullptr when none. Found through an index that an
     // object's rename drops (objectRenamed).
     TPanelObject* findObjectByName(const std::string& name) const;
@@ -176,6 +178,9 @@ public:
     // (or replacing it) ends its writer, which waits for the write in progress to return.
     void setServerForChannel(int channel, IDatabaseServer* server);
     TVariableWriter* writerForChannel(int channel) const;
+    // The text of the last write the channel's server refused in this run (empty: none).
+    const std::string& channelErrorText(int channel) const;
+    void setChannelErrorText(int channel, const std::string& text);
 
     // --- run cycle: the timers run while the page exists; objects decide what to do per mode
     static constexpr int tickInterval = 1000;
@@ -248,9 +253,14 @@ signals:
     // Cached background pictures are stale.
     void backgroundChanged();
     void modifiedChanged(bool modified);
+    // Every setModified(true), also on a page that is modified already.
+    void modificationMarked();
+    // An object joined or left the list.
+    void objectListChanged();
     void modeChanged(int mode);
     // A channel's server posted its registration notice (channel 0 to 7).
     void registrationNotice(int channel);
+    void channelErrorTextChanged(int channel);
 
 protected:
     LRESULT windowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -305,6 +315,7 @@ private:
     int ledDefaultSize_ = 1;
     std::array<IDatabaseServer*, channelCount> servers_{};
     std::array<std::unique_ptr<TVariableWriter>, channelCount> writers_;
+    std::array<std::string, channelCount> channelErrors_;
     int scriptCycleInterval_ = defaultScriptCycleInterval;
     bool dragInProgress_ = false;
     std::uint32_t lastPulse_ = 0;

@@ -391,6 +391,9 @@ void TPanelObject::writeFinished(const TVariableWriter::Result& result, WriteRep
         showPendingLook(false);
     if (result.status == TVariableWriter::Status::written)
         scriptFailureShown_ = false;
+    // The status bar of a test run keeps the channel's last refusal.
+    if (result.status == TVariableWriter::Status::failed && page_ && isRunning())
+        page_->setChannelErrorText(channel_, result.error);
     // A result that arrives after the run stopped has no one to tell.
     if (result.status != TVariableWriter::Status::failed || report == WriteReport::silent ||
         !page_ || pageMode() == TPanelPage::DesignerMode)

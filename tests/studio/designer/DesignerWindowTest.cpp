@@ -1,4 +1,5 @@
 #include "studio/designer/TDesignerWindow.h"
+#include "studio/designer/TObjectPanel.h"
 #include "studio/designer/TBalloonWindow.h"
 #include "studio/designer/TToolbar.h"
 #include "studio/document/TPanelPage.h"
@@ -14,8 +15,10 @@
 #include "studio/designer/TAboutDlg.h"
 #include "studio/designer/TInformationDlg.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -66,6 +69,53 @@ TEST_F(DesignerWindow, LayoutCaptionAndPlacement)
 
 // The scroller range of a page from the command line comes from the window's real client area,
 // not from the size the client has before the window is first shown.
+// The window opens where it was closed, maximised or not, with its panel as it was, and Open and
+// Save start in the folder the last of them went to; the Part's keys stay as they were.
+TEST_F(DesignerWindow, KeepsItsPlaceSizeStateAndFolder)
+{
+    QDir(dir.path()).mkdir(QStringLiteral("plant"));
+    const QString saved = path("plant/line.vtn");
+    {
+        TDesignerWindow w({}, settings());
+        w.show();
+        w.setGeometry(100, 120, 700, 500);
+        w.runCommand(viewObjectPanel);
+        scripted.answerFile(saved);
+        ASSERT_TRUE(w.saveAs());
+        EXPECT_TRUE(w.close());
+    }
+    {
+        TDesignerWindow w({}, settings());
+        EXPECT_EQ(w.geometry(), QRect(100, 120, 700, 500));
+        EXPECT_TRUE(w.objectPanel()->isHidden());
+        scripted.clear();
+        w.runCommand(fileOpen);
+        ASSERT_EQ(scripted.calls().size(), 1u);
+        EXPECT_EQ(scripted.calls()[0].text, path("plant"));
+        scripted.clear();
+        w.runCommand(fileSaveAs);
+        ASSERT_EQ(scripted.calls().size(), 1u);
+        EXPECT_EQ(scripted.calls()[0].text, path("plant") + "/");
+        w.showMaximized();
+        QApplication::processEvents();
+        EXPECT_TRUE(w.close());
+    }
+    {
+        TDesignerWindow w({}, settings());
+        EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+        w.show();
+        w.showNormal();
+        QApplication::processEvents();
+        EXPECT_EQ(w.geometry(), QRect(100, 120, 700, 500)) << "a maximised window returns to its place";
+    }
+    // A place no screen shows is not taken.
+    TSettingsFile::writeInt(settings(), "Window", "Left", -50000);
+    TSettingsFile::writeInt(settings(), "Window", "Maximized", 0);
+    TDesignerWindow w({}, settings());
+    EXPECT_EQ(w.geometry().topLeft(), QPoint(64, 64));
+    EXPECT_EQ(TSettingsFile::readInt(settings(), "Grid", "X", -1), -1) << "no other section is written";
+}
+
 TEST_F(DesignerWindow, OpenedPageScrollsExactlyToItsEdges)
 {
     QString name;
@@ -99,27 +149,51 @@ TEST_F(DesignerWindow, ObjectsFindTheWindowsValueTextCache)
     TDesignerWindow w({}, settings());
     auto* text = new TTextObject(w.page(), 0, 0);
     EXPECT_EQ(TDesignerWindow::valueTextsOf(text), &w.valueTexts());
+    // Zoomed, the page is a window of its own inside the view; the way up goes through the view.
+    w.setZoom(200);
+    ASSERT_EQ(w.page()->parentWidget(), nullptr);
+    EXPECT_EQ(TDesignerWindow::valueTextsOf(text), &w.valueTexts());
     QWidget loose;
     EXPECT_EQ(TDesignerWindow::valueTextsOf(&loose), nullptr);
 }
 
-TEST_F(DesignerWindow, MenuItemsCarryTheirCommands)
+// Menu items carry their command and show the keys that reach it.
+TEST_F(DesignerWindow, MenuItemsCarryTheirCommandsAndKeys)
 {
     TDesignerWindow w({}, settings());
-    const std::pair<int, const char*> items[] = {
-        {fileNew, "&New"},          {fileSaveAs, "Save &as..."},   {fileExit, "&Exit\tAlt+F4"},
-        {editUndo, "&Undo\tCtrl+Z"}, {editDelete, "&Delete\tDel"},  {editDuplicate, "&Duplicate\tCtrl+D"},
-        {backgroundImage, "Back&ground image"}, {insertDate, "Date"}, {centerVertical, "Center vertical"},
-        {formatTextBackground, "Te&xt background..."}, {1532, "Channel 7..."}, {530, "Channel 5..."},
-        {deviceSettingsDialog, "&Device settings..."}, {testRun, "&Test run"}, {helpMail, "Mail to support"},
+    const struct {
+        int command;
+        const char* text;
+        const char* keys;
+    } items[] = {
+        {fileNew, "&New", "Ctrl+N"},          {fileSaveAs, "Save &as...", ""},      {fileExit, "&Exit", "Alt+F4"},
+        {editUndo, "&Undo", "Ctrl+Z"},        {editDelete, "&Delete", "Del"},       {editDuplicate, "&Duplicate", "Ctrl+D"},
+        {selectAll, "&Select all", "Ctrl+A"}, {fileSave, "&Save", "Ctrl+S"},
+        {backgroundImage, "Back&ground image", ""}, {insertDate, "&Date", ""}, {insertFrame, "Fr&ame", ""},
+        {centerVertical, "Center vertical", ""}, {formatTextBackground, "Te&xt background...", ""},
+        {1532, "Channel 7...", ""}, {530, "Channel 5...", ""}, {deviceSettingsDialog, "&Device settings...", ""},
+        {testRun, "&Test run", ""}, {helpMail, "Mail to support", ""},
     };
-    for (const auto& [command, text] : items) {
-        QAction* a = w.action(command);
-        ASSERT_TRUE(a) << command;
-        EXPECT_EQ(a->text().toStdString(), text);
-        EXPECT_EQ(a->data().toInt(), command);
+    for (const auto& item : items) {
+        QAction* a = w.action(item.command);
+        ASSERT_TRUE(a) << item.command;
+        EXPECT_EQ(a->text().toStdString(), item.text);
+        EXPECT_EQ(a->shortcut().toString().toStdString(), item.keys) << item.text;
+        EXPECT_EQ(a->data().toInt(), item.command);
     }
     EXPECT_EQ(w.menuBar()->objectName(), "designerMenu");
+    // Each Insert item has a mnemonic of its own.
+    QMenu* insert = w.menuBar()->actions()[3]->menu();
+    ASSERT_TRUE(insert);
+    QStringList letters;
+    for (const QAction* a : insert->actions())
+        if (!a->isSeparator()) {
+            const int at = a->text().indexOf(QLatin1Char('&'));
+            ASSERT_GE(at, 0) << a->text().toStdString();
+            letters << a->text().mid(at + 1, 1).toLower();
+        }
+    EXPECT_EQ(letters.size(), 16);
+    EXPECT_EQ(letters.removeDuplicates(), 0) << letters.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(DesignerWindow, MenuStateFollowsSelectionProtectionAndMode)
@@ -337,6 +411,49 @@ TEST_F(DesignerWindow, CommandsStopATestRunExceptAbout)
     EXPECT_EQ(toggles, 2);
 }
 
+// The checked state of Test run is whether a run is on: in the menu, on the toolbar and for
+// assistive tools, also after a start the channel checks refused.
+TEST_F(DesignerWindow, TestRunIsCheckedOnlyWhileARunIsOn)
+{
+    TDesignerWindow w({}, settings());
+    w.show();
+    QAction* action = w.action(testRun);
+    TToolbar* bar = w.toolbar();
+    QAccessibleInterface* barAccess = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_TRUE(barAccess);
+    QAccessibleInterface* button = nullptr;
+    for (int i = 0; i < barAccess->childCount(); ++i)
+        if (barAccess->child(i)->text(QAccessible::Name) == "Test run")
+            button = barAccess->child(i);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    EXPECT_TRUE(button->state().checkable);
+    const auto shown = [&] {
+        return std::vector<bool>{action->isChecked(), bar->isButtonChecked(testRun), bool(button->state().checked)};
+    };
+    const std::vector<bool> off{false, false, false}, on{true, true, true};
+
+    // No server is registered for this test: the start is refused with its message.
+    action->trigger();
+    EXPECT_EQ(w.page()->mode(), TPanelPage::DesignerMode);
+    EXPECT_FALSE(scripted.messages().empty());
+    EXPECT_EQ(shown(), off);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->buttonRect(testRun).center());
+    EXPECT_EQ(shown(), off);
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(shown(), off);
+
+    w.setCommandHandler(testRun, [&] {
+        w.page()->setMode(w.page()->mode() == TPanelPage::TestRunMode ? TPanelPage::DesignerMode
+                                                                       : TPanelPage::TestRunMode);
+    });
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(shown(), on);
+    // A run ended by anything else (here the page itself) is shown as ended too.
+    w.page()->setMode(TPanelPage::DesignerMode);
+    EXPECT_EQ(shown(), off);
+}
+
 TEST_F(DesignerWindow, MessagesAndWebPages)
 {
     TDesignerWindow w({}, settings());
@@ -439,6 +556,14 @@ TEST_F(DesignerWindow, AcceleratorsArrowsAndEscape)
     int escapes = 0;
     w.setArrowHandler([&](int dx, int dy) { moves.emplace_back(dx, dy); });
     w.setEscapeHandler([&] { ++escapes; });
+    // Keys reach only commands that can be done: nothing is selected, copied or undoable yet.
+    QTest::keyClick(&w, Qt::Key_Delete);
+    QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(commands.empty());
+    auto* text = new TTextObject(w.page(), 0, 0);
+    text->sendMessage(TWindowMessage::Select);
+    w.setClipboardQuery([] { return true; });
+    w.page()->setUndoAvailable(true);
     QTest::keyClick(&w, Qt::Key_Delete);
     for (Qt::Key key : {Qt::Key_Z, Qt::Key_X, Qt::Key_C, Qt::Key_V, Qt::Key_D})
         QTest::keyClick(&w, key, Qt::ControlModifier);

@@ -31,7 +31,7 @@ TEST(Toolbar, AsksForStatesOnlyWhenTheyCanChange)
     bar->setGeometry(0, 0, 300, TToolbar::height);
     auto* other = new QPushButton(QStringLiteral("elsewhere"), &window);
     other->setGeometry(0, 50, 100, 30);
-    bar->setItems({{1, 0, QStringLiteral("one")}, {0, 6, {}}, {2, 0, QStringLiteral("two")}});
+    bar->setItems({{1, 0, QStringLiteral("one"), {}}, {0, 6, {}, {}}, {2, 0, QStringLiteral("two"), {}}});
     int asked = 0;
     bool twoEnabled = false;
     int clicked = 0;

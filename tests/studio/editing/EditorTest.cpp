@@ -397,7 +397,7 @@ TEST_F(Editor, DuplicatePlacesTheCopiesOneUnionWidthToTheRight)
     EXPECT_EQ(editor->selected(), (std::vector<TPanelObject*>{page->objects()[2], page->objects()[3]}));
 }
 
-TEST_F(Editor, UndoAfterDeleteRestoresListAndStackingOnceOnly)
+TEST_F(Editor, UndoAfterDeleteRestoresListAndStacking)
 {
     text(10, 10, 50, 20, "a");
     TTextObject* b = text(20, 20, 50, 20, "b");
@@ -418,11 +418,8 @@ TEST_F(Editor, UndoAfterDeleteRestoresListAndStackingOnceOnly)
     EXPECT_EQ(names(page->objects()), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(names(page->stackingOrder()), stackingBefore);
     EXPECT_EQ(rects(), (std::vector<QRect>{{10, 10, 50, 20}, {20, 20, 50, 20}, {30, 30, 50, 20}}));
-    EXPECT_TRUE(editor->selected().empty());
-    EXPECT_FALSE(page->undoAvailable());
-    const auto after = page->objects();
-    editor->undo();
-    EXPECT_EQ(page->objects(), after);
+    // The objects that came back are selected.
+    EXPECT_EQ(names(editor->selected()), (std::vector<std::string>{"b", "c"}));
 
     // The stacking comes back through save and load as well.
     QTemporaryDir dir;
@@ -468,7 +465,6 @@ TEST_F(Editor, ArrowKeysStopAtThePageEdgeWithABeep)
     editor->moveSelection(0, -5);
     EXPECT_EQ(rects(), (std::vector<QRect>{{0, 0, 50, 20}, {40, 35, 50, 20}}));
     EXPECT_TRUE(page->isModified());
-    EXPECT_FALSE(page->undoAvailable());
 }
 
 // Every change of objects must reach the save question.
@@ -490,7 +486,10 @@ TEST_F(Editor, EveryChangeMarksThePageModified)
              f.editor->unlockAll();
          }},
         {"undo", [](EditorFixture& f) { f.editor->deleteSelection(); f.page->setModified(false); f.editor->undo(); }},
-        {"front", [](EditorFixture& f) { f.editor->bringToFront(); }},
+        {"front", [](EditorFixture& f) {
+             f.selectOnly({f.page->objects().front()});
+             f.editor->bringToFront();
+         }},
         {"back", [](EditorFixture& f) { f.editor->sendToBack(); }},
         {"dialog", [](EditorFixture& f) {
              f.page->sendMessage(TWindowMessage::PropertiesChanged, 0, 0);
@@ -518,32 +517,6 @@ TEST_F(Editor, ProtectedPageIsNotEdited)
     editor->pageButtonDown(0, QPoint(100, 100));
     EXPECT_EQ(page->objects().size(), 1u);
     EXPECT_FALSE(page->isModified());
-}
-
-TEST_F(Editor, ContextMenuOffersWhatCanBeDone)
-{
-    TObjectClipboard::instance().clear();
-    const auto enabled = [&] {
-        std::unique_ptr<QMenu> menu(editor->buildContextMenu(nullptr));
-        std::vector<std::pair<std::string, bool>> out;
-        for (QAction* action : menu->actions())
-            out.emplace_back(action->text().toStdString(), action->isEnabled());
-        return out;
-    };
-    using Items = std::vector<std::pair<std::string, bool>>;
-    EXPECT_EQ(enabled(), (Items{{"Undo", false}, {"Cut", false}, {"Copy", false}, {"Paste", false},
-                                {"Delete", false}, {"Properties", false}}));
-    editor->select(text(10, 10));
-    editor->copy();
-    editor->duplicate();
-    EXPECT_EQ(enabled(), (Items{{"Undo", true}, {"Cut", true}, {"Copy", true}, {"Paste", true},
-                                {"Delete", true}, {"Properties", true}}));
-    std::vector<int> sent;
-    QObject::connect(editor, &TPageEditor::command, [&](int command) { sent.push_back(command); });
-    std::unique_ptr<QMenu> menu(editor->buildContextMenu(nullptr));
-    for (QAction* action : menu->actions())
-        action->trigger();
-    EXPECT_EQ(sent, (std::vector<int>{editUndo, editCut, editCopy, editPaste, editDelete, formatProperties}));
 }
 
 }  // namespace
