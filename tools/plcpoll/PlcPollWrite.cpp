@@ -8,8 +8,8 @@
 
 namespace {
 struct Range {
-    long low;
-    long high;
+    long long low;
+    long long high;
     const char* what;
 };
 
@@ -19,7 +19,7 @@ Range rangeOf(PlcPollVariable::Kind kind)
     switch (kind) {
     case PlcPollVariable::Kind::boolean: return {0, 1, "a bit"};
     case PlcPollVariable::Kind::byte: return {-128, 255, "a byte"};
-    case PlcPollVariable::Kind::int32: return {-2147483648L, 4294967295L, "a 32-bit variable"};
+    case PlcPollVariable::Kind::int32: return {-2147483648LL, 4294967295LL, "a 32-bit variable"};
     default: return {-32768, 65535, "a 16-bit register"};
     }
 }
@@ -111,7 +111,7 @@ bool PlcPollWrite::prepare(const PlcPollOptions::Write& given, const std::vector
     }
     char* end = nullptr;
     errno = 0;
-    write.number = std::strtol(text.c_str(), &end, 0);
+    write.number = std::strtoll(text.c_str(), &end, 0);
     if (text.empty() || *end != '\0') {
         error = what + "not a number (decimal, or hexadecimal with 0x)";
         return false;

@@ -12,7 +12,7 @@ public:
     PlcPollVariable target;  // the kind it is written and read back as
     std::string value;       // as given
     bool isFloat = false;
-    long number = 0;
+    long long number = 0;
     float real = 0.0f;
 
     // False with a message that says what is accepted; nothing is written then.
