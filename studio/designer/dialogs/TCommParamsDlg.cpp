@@ -106,17 +106,17 @@ void TCommParamsDlg::tickRowsOnEdit()
         {u.slotEdit, u.slotBox},
     };
     for (const auto& [edit, row] : edits)
-        connect(edit, &QLineEdit::textEdited, row, [row](const QString& text) {
+        connect(edit, &QLineEdit::textEdited, row, [box = row](const QString& text) {
             if (!text.isEmpty())
-                row->setChecked(true);
+                box->setChecked(true);
         });
     for (const auto& [combo, row] : {std::pair{u.connectionTypeCombo, u.connectionTypeBox},
                                      std::pair{u.protocolCombo, u.protocolBox}})
-        connect(combo, &QComboBox::activated, row, [row] { row->setChecked(true); });
+        connect(combo, &QComboBox::activated, row, [box = row] { box->setChecked(true); });
     for (const auto& [value, row] : {std::pair{u.useSppYes, u.useSppBox}, std::pair{u.lifeBitEnable, u.lifeBitBox},
                                      std::pair{u.registers32Yes, u.registers32Box},
                                      std::pair{u.wordSwapYes, u.wordSwapBox}})
-        connect(value, &QCheckBox::clicked, row, [row] { row->setChecked(true); });
+        connect(value, &QCheckBox::clicked, row, [box = row] { box->setChecked(true); });
 }
 
 void TCommParamsDlg::takeBit(TCommParams& p, const QCheckBox* row, std::uint32_t bit)
