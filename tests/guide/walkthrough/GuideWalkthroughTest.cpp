@@ -1,7 +1,8 @@
 // The getting-started chapter done word for word in the real window under Xvfb: every step first
 // checks that the chapter still says what the test is about to do, then does it with the mouse and
-// the keyboard on the real dialogs, against plcsim. One deviation: the simulator runs on a free
-// port, which the test types where the chapter says 5020 (other builds use the machine too).
+// the keyboard on the real dialogs, against plcsim started for the demo page as scripts/run-studio
+// starts it. One deviation: the simulator serves on a free port, which the test gives the demo
+// page and types where the chapter says 5020 (other builds use the machine too).
 #include "tests/studio/testrun/TestRunSupport.h"
 
 #include "studio/designer/TDesignerWindow.h"
@@ -139,12 +140,17 @@ void tick(QCheckBox* box)
     QTest::keyClick(box, Qt::Key_Space);
 }
 
+// An entry chosen from the keyboard, as a person steps through a closed list.
 void choose(QComboBox* list, const QString& entry)
 {
     ASSERT_NE(list, nullptr);
     const int index = list->findText(entry);
     ASSERT_GE(index, 0) << "the list does not offer " << entry.toStdString();
-    list->setCurrentIndex(index);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int i = 0; i < list->count() && list->currentIndex() < index; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->currentIndex(), index);
 }
 
 void type(QWidget* field, const QString& text)
@@ -165,6 +171,20 @@ QString lampColour(QWidget* led)
     if (c.red() > c.green() + 60 && c.red() > c.blue() + 60)
         return QStringLiteral("red");
     return c.name();
+}
+
+// A lamp that blinks: green and red in turn, each at least twice.
+void expectBlinking(QWidget* led)
+{
+    QStringList seen;
+    waitFor([&] {
+        const QString now = lampColour(led);
+        if (seen.isEmpty() || seen.back() != now)
+            seen << now;
+        return seen.count(QStringLiteral("green")) >= 2 && seen.count(QStringLiteral("red")) >= 2;
+    }, 15000);
+    EXPECT_GE(seen.count(QStringLiteral("green")), 2) << seen.join(' ').toStdString();
+    EXPECT_GE(seen.count(QStringLiteral("red")), 2) << seen.join(' ').toStdString();
 }
 
 class GuideWalkthrough : public testing::Test {
@@ -219,16 +239,23 @@ protected:
         EXPECT_TRUE(chapter.contains(words)) << "the chapter no longer says: " << words.toStdString();
     }
 
+    // plcsim --page for the demo page, as scripts/run-studio starts it, but on a free port.
     void startSimulator()
     {
-        simulator.start(QStringLiteral(KORVO_PLCSIM), {QStringLiteral("modbus"), QStringLiteral("--port"), QStringLiteral("0")});
+        simulator.start(QStringLiteral(KORVO_PLCSIM),
+                        {QStringLiteral("--page"), QStringLiteral(KORVO_DEMO_PAGE), QStringLiteral("--free-ports")});
         ASSERT_TRUE(simulator.waitForStarted());
-        ASSERT_TRUE(waitFor([&] { return simulator.canReadLine(); }, 10000));
-        const QString line = QString::fromLatin1(simulator.readLine()).trimmed();
-        ASSERT_TRUE(line.startsWith(QLatin1String("LISTENING "))) << line.toStdString();
-        port = line.section(QLatin1Char(' '), 1, 1).toInt();
+        QStringList lines;
+        ASSERT_TRUE(waitFor([&] {
+            while (simulator.canReadLine())
+                lines << QString::fromLatin1(simulator.readLine()).trimmed();
+            return !lines.isEmpty() && lines.back().startsWith(QLatin1String("plcsim: serving"));
+        }, 10000)) << lines.join('\n').toStdString() << simulator.readAllStandardError().toStdString();
+        ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+        ASSERT_TRUE(lines[0].startsWith(QLatin1String("LISTENING ")) && lines[0].contains(QLatin1String(" channel 0 ")))
+            << lines[0].toStdString();
+        port = lines[0].section(QLatin1Char(' '), 1, 1).toInt();
         ASSERT_GT(port, 0);
-        simulator.readAll();
     }
 
     // The simulator's answer to a "get" command.
@@ -326,7 +353,7 @@ TEST_F(GuideWalkthrough, TheFirstPageChapterDoneWordForWord)
     ASSERT_NE(page, nullptr);
 
     says(QStringLiteral("Press **Test run** (the green toolbar button, or *Options → Test run*). The counter and the "
-                        "sine start to change."));
+                        "sine start to change, and the lamp turns green and red in turn."));
     menu(window, QStringLiteral("Options → Test run"));
     ASSERT_EQ(window.page()->mode(), TPanelPage::TestRunMode);
     auto* counter = dynamic_cast<TTextObject*>(objectNamed(page, "counter"));
@@ -334,21 +361,38 @@ TEST_F(GuideWalkthrough, TheFirstPageChapterDoneWordForWord)
     std::string first;
     ASSERT_TRUE(waitFor([&] { return (first = counter->fields().text) != "**" && !first.empty(); }, 15000));
     EXPECT_TRUE(waitFor([&] { return counter->fields().text != first; }, 5000)) << "the counter stays at " << first;
+    TPanelObject* demoLamp = objectNamed(page, "lamp");
+    ASSERT_NE(demoLamp, nullptr);
+    expectBlinking(demoLamp);
 
     says(QStringLiteral("Click the set point: its dialog, \"Set point\", asks for the new value. Type `1234` and press "
                         "Enter; the value goes to the simulator and the set point shows it after the next poll."));
     auto* setPoint = dynamic_cast<TTextObject*>(objectNamed(page, "setPoint"));
     ASSERT_NE(setPoint, nullptr);
+    says(QStringLiteral("A value outside the range (`70000`, say) is refused with a message that names the range, "
+                        "\"Enter a whole number from 0 to 65535.\"; the dialog stays open and nothing is written."));
     bool asked = false;
+    QString refusal;
     whenModal(titled(QStringLiteral("Set point")), [&](QWidget& dialog) {
         asked = true;
         auto* edit = dialog.findChild<QLineEdit*>();
+        whenModal(messageSaying(QStringLiteral("70000")), [&](QWidget& box) {
+            refusal = qobject_cast<QMessageBox*>(&box)->text();
+            clickButton(box, QStringLiteral("OK"));
+        });
+        type(edit, QStringLiteral("70000"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_TRUE(waitFor([&] { return !refusal.isEmpty(); }, 5000));
+        EXPECT_TRUE(refusal.contains(QLatin1String("Enter a whole number from 0 to 65535."))) << refusal.toStdString();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(edit->selectedText(), QLatin1String("70000"));
+        EXPECT_EQ(simulatorValue(QStringLiteral("0:Device1.R2")), QLatin1String("0"));
         type(edit, QStringLiteral("1234"));
         QTest::keyClick(edit, Qt::Key_Return);
     });
     QTest::mouseClick(setPoint, Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return asked; }, 5000));
-    EXPECT_TRUE(waitFor([&] { return simulatorValue(QStringLiteral("reg 2")) == QLatin1String("1234"); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return simulatorValue(QStringLiteral("0:Device1.R2")) == QLatin1String("1234"); }, 5000));
     EXPECT_TRUE(waitFor([&] { return setPoint->fields().text == "1234"; }, 5000)) << setPoint->fields().text;
 
     says(QStringLiteral("Press **Test run** again to return to the designer."));
@@ -393,8 +437,8 @@ TEST_F(GuideWalkthrough, TheFirstPageChapterDoneWordForWord)
     ASSERT_TRUE(filled);
 
     says(QStringLiteral("Choose *Format → Communication parameters → Channel 0...* to say where the PLC is. A row "
-                        "counts only while its tick box is ticked; typing into a row's field ticks it. Fill these rows "
-                        "and make sure each of them is ticked:"));
+                        "counts only while its tick box is ticked; typing into a row's field or choosing from its list "
+                        "ticks it. Fill these rows and make sure each of them is ticked:"));
     const struct {
         const char* row;
         QString value;
@@ -422,9 +466,9 @@ TEST_F(GuideWalkthrough, TheFirstPageChapterDoneWordForWord)
                 choose(qobject_cast<QComboBox*>(field), r.value);
             else
                 type(field, r.value);
+            EXPECT_TRUE(box->isChecked()) << r.row << ": filling the row did not tick it";
             if (!box->isChecked())
                 tick(box);
-            EXPECT_TRUE(box->isChecked()) << r.row;
         }
         whenModal(messageSaying(QStringLiteral("Portnumber 502")), [&](QWidget& box) {
             questionAsked = qobject_cast<QMessageBox*>(&box)->text();
@@ -482,19 +526,11 @@ TEST_F(GuideWalkthrough, TheFirstPageChapterDoneWordForWord)
     EXPECT_TRUE(checked);
 
     says(QStringLiteral("Press **Test run**: the LED turns green and red in turn as the simulator's coil goes on and "
-                        "off, once a second. Press **Test run** again to stop."));
+                        "off, once a second."));
+    says(QStringLiteral("Press **Test run** again to stop."));
     menu(window, QStringLiteral("Options → Test run"));
     ASSERT_EQ(window.page()->mode(), TPanelPage::TestRunMode);
-    led = page->objects().front();
-    QStringList seen;
-    waitFor([&] {
-        const QString now = lampColour(led);
-        if (seen.isEmpty() || seen.back() != now)
-            seen << now;
-        return seen.count(QStringLiteral("green")) >= 2 && seen.count(QStringLiteral("red")) >= 2;
-    }, 15000);
-    EXPECT_GE(seen.count(QStringLiteral("green")), 2) << seen.join(' ').toStdString();
-    EXPECT_GE(seen.count(QStringLiteral("red")), 2) << seen.join(' ').toStdString();
+    expectBlinking(page->objects().front());
     menu(window, QStringLiteral("Options → Test run"));
     EXPECT_EQ(window.page()->mode(), TPanelPage::DesignerMode);
 }

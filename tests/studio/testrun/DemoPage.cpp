@@ -2,7 +2,9 @@
 
 #include "TestRunSupport.h"
 
+#include "plcvar/interface/IDatabaseServer.h"
 #include "studio/document/TColor.h"
+#include "studio/objects/led/TLedObject.h"
 #include "studio/objects/text/TTextObject.h"
 
 namespace {
@@ -38,13 +40,29 @@ TNumericVariable* value(TPanelPage& page, int y, const char* name, int address, 
     return object;
 }
 
+// Green while coil 0 is on, red while it is off: a lamp keeps its last colour while none of its
+// rows holds, so one row alone would stay green after the first blink.
+void lamp(TPanelPage& page, int x, int y)
+{
+    auto* object = new TLedObject(&page, x, y);
+    object->setName("lamp");
+    TLedObject::Fields f = object->fields();
+    f.area = PLC_AREA_OUTPUT;
+    f.bits[TLedObject::Green] = 0;
+    f.bits[TLedObject::Red] = 0;
+    f.invert[TLedObject::Red] = true;
+    f.sizeType = 2;  // 16 pixels, whatever the studio's default size
+    object->setFields(f);
+}
+
 }  // namespace
 
 void DemoPage::build(TPanelPage& page)
 {
-    page.setPageSize(400, 260);
+    page.setPageSize(400, 270);
     page.setBackground({}, true, TColor::fromRgb(0xEE, 0xF2, 0xF6));
-    TestRunSupport::setTcpChannel(page, 0, "127.0.0.1", simulatorPort);
+    // Class 1: the lamp's coil is in an area that class 0 does not have.
+    TestRunSupport::setTcpChannel(page, 0, "127.0.0.1", simulatorPort, PLC_PROTOCOL_MODBUS_TCP_CLASS1);
     page.commParams(0).pollInterval = 250;
     page.commParams(0).specifiedMask |= TCommParams::specPollInterval;
 
@@ -62,11 +80,13 @@ void DemoPage::build(TPanelPage& page)
     f = sine->numericFields();
     f.number.precision = 2;
     sine->setNumericFields(f);
-    label(page, 16, 180, "Set point, register 2");
-    TNumericVariable* setPoint = value(page, 180, "setPoint", 2, 0);
+    label(page, 16, 168, "Lamp, coil 0");
+    lamp(page, 284, 168);
+    label(page, 16, 196, "Set point, register 2");
+    TNumericVariable* setPoint = value(page, 196, "setPoint", 2, 0);
     f = setPoint->numericFields();
     f.allowChange = true;
     setPoint->setNumericFields(f);
     setPoint->setScript("$title=\"Set point\";");
-    label(page, 16, 208, "Click the set point in test run to write a new value.", 12);
+    label(page, 16, 224, "Click the set point in test run to write a new value.", 12);
 }

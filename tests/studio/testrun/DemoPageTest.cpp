@@ -4,8 +4,10 @@
 #include "TestRunSupport.h"
 
 #include "modbus/ModbusSimulator.h"
+#include "plcvar/interface/IDatabaseServer.h"
 #include "studio/designer/TDesignerWindow.h"
 #include "studio/document/TScriptedInteraction.h"
+#include "studio/objects/led/TLedObject.h"
 
 #include <QTemporaryDir>
 
@@ -46,10 +48,11 @@ TEST_F(DemoPageTest, CommittedPageShowsChangingValuesFromTheSimulator)
     const TCommParams& channel = page.commParams(0);
     EXPECT_EQ(channel.ipAddress, "127.0.0.1");
     EXPECT_EQ(channel.portNumber, DemoPage::simulatorPort);
-    EXPECT_EQ(channel.protocol, 4);
+    EXPECT_EQ(channel.protocol, PLC_PROTOCOL_MODBUS_TCP_CLASS1);
     auto* counter = qobject_cast<TNumericVariable*>(page.findObjectByName("counter"));
     auto* setPoint = qobject_cast<TNumericVariable*>(page.findObjectByName("setPoint"));
-    ASSERT_TRUE(counter && setPoint);
+    auto* lamp = qobject_cast<TLedObject*>(page.findObjectByName("lamp"));
+    ASSERT_TRUE(counter && setPoint && lamp);
     EXPECT_TRUE(setPoint->canChangeValue());
 
     // The fixed port may be taken on a test machine: the simulator gets a free one.
@@ -61,6 +64,9 @@ TEST_F(DemoPageTest, CommittedPageShowsChangingValuesFromTheSimulator)
     ASSERT_TRUE(waitFor([&] { return counter->isValid(); }, 10000));
     const std::string first = counter->fields().text;
     EXPECT_TRUE(waitFor([&] { return counter->fields().text != first; }, 5000)) << first;
+    // The simulator's coil 0 goes on and off every second: the lamp shows both colours.
+    EXPECT_TRUE(waitFor([&] { return lamp->state() == TLedObject::GreenState; }, 5000)) << lamp->state();
+    EXPECT_TRUE(waitFor([&] { return lamp->state() == TLedObject::RedState; }, 5000)) << lamp->state();
     const TValueFormat::Entry entry = setPoint->checkEntry("77");
     ASSERT_TRUE(entry.accepted);
     setPoint->writeEntry(entry);
