@@ -11,7 +11,7 @@
 #include "studio/designer/TObjectPanel.h"
 #include "studio/designer/TPageEditor.h"
 #include "studio/designer/TToolbar.h"
-#include "studio/designer/TWebAddresses.h"
+#include "studio/document/TWebAddresses.h"
 #include "studio/designer/TZoomView.h"
 #include "studio/designer/dialogs/TAddressFormatDlg.h"
 #include "studio/designer/dialogs/TCommParamsDlg.h"
