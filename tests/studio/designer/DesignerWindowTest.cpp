@@ -144,13 +144,16 @@ TEST_F(DesignerWindow, OpenedPageScrollsExactlyToItsEdges)
     EXPECT_EQ(page->scrollRange(), expected);
 }
 
-TEST_F(DesignerWindow, EveryPageItShowsLooksItsValueTextsUpInTheWindow)
+// Objects look value texts up through their page, which carries the cache of the window that
+// shows it: a new page, an opened one, a zoomed one.
+TEST_F(DesignerWindow, ObjectsFindTheWindowsValueTextCache)
 {
     const QString saved = savedPage("texts.vtn");
     TDesignerWindow fresh({}, settings());
     EXPECT_EQ(fresh.page()->valueTexts(), &fresh.valueTexts());
     TDesignerWindow opened({saved}, settings());
     EXPECT_EQ(opened.page()->valueTexts(), &opened.valueTexts());
+    opened.setZoom(200);
     opened.runCommand(fileNew);
     EXPECT_EQ(opened.page()->valueTexts(), &opened.valueTexts());
 }
