@@ -92,3 +92,15 @@ function(korvo_add_test)
     "if(${T_NAME}_TESTS)\n  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_file}")
 endfunction()
+
+# A program that links every object of the static LIBRARY, with only what the library itself
+# links: a symbol it needs from elsewhere (a layer above it) fails the build here, where a
+# program that takes a few objects of it would not notice.
+function(korvo_link_check LIBRARY)
+  set(main "${CMAKE_CURRENT_BINARY_DIR}/${LIBRARY}_link_check.cpp")
+  if(NOT EXISTS "${main}")
+    file(WRITE "${main}" "int main() { return 0; }\n")
+  endif()
+  add_executable(${LIBRARY}_link_check "${main}")
+  target_link_libraries(${LIBRARY}_link_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${LIBRARY}>")
+endfunction()

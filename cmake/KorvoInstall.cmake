@@ -59,7 +59,7 @@ add_custom_command(OUTPUT "${manual}"
 add_custom_target(korvo_manual ALL DEPENDS "${manual}")
 install(FILES "${manual}" DESTINATION ${KORVO_INSTALL_DOCDIR})
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs/guide/img" DESTINATION ${KORVO_INSTALL_DOCDIR} OPTIONAL)
-target_compile_definitions(HMIKorvoStudioCore PRIVATE
+target_compile_definitions(StudioModel PRIVATE
   HMIKORVO_INSTALLED_MANUAL="../${KORVO_INSTALL_DOCDIR}/hmi_korvo_manual.html"
   HMIKORVO_BUILD_MANUAL="${manual}")
 

@@ -11,7 +11,7 @@
 #include "studio/designer/TDesignerWindow.h"
 #include "studio/designer/TObjectClipboard.h"
 #include "studio/designer/TPageEditor.h"
-#include "studio/designer/TStudioKinds.h"
+#include "studio/objects/TStudioKinds.h"
 #include "studio/designer/TZoomView.h"
 #include "studio/document/TGridSettings.h"
 #include "studio/document/TPanelFile.h"

@@ -2,7 +2,7 @@
 // script and one script cycle, with the growth per tenfold objects (linear work grows 10x).
 // Each object's script reads one object and writes another, found by name.
 #include "studio/designer/TPageRenderer.h"
-#include "studio/designer/TStudioKinds.h"
+#include "studio/objects/TStudioKinds.h"
 #include "studio/document/TPanelFile.h"
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TScriptedInteraction.h"

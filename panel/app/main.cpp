@@ -2,8 +2,8 @@
 #include "panel/runtime/TPanelRuntime.h"
 #include "panel/web/TWebViewServer.h"
 #include "platform/ComponentSystem.h"
-#include "studio/designer/TRuntimeFolder.h"
-#include "studio/designer/TStudioKinds.h"
+#include "studio/document/TRuntimeFolder.h"
+#include "studio/objects/TStudioKinds.h"
 #include "studio/document/TInteraction.h"
 #include "studio/document/TSettingsFile.h"
 

@@ -123,6 +123,7 @@ TPanelPage* TPanelRuntime::load(const std::string& file)
     }
     page->setFileName(file);
     page->setModified(false);
+    page->setValueTexts(&valueTexts_);
     // Set up in page mode 0, before it is shown: hidden objects stay hidden.
     page->setMode(TPanelPage::PanelMode);
     return page;

@@ -6,6 +6,7 @@
 // options menu, Open terminal), asks for an action's password first, and returns to the start
 // page after the page's inactivity time.
 #include "studio/document/TDeviceSettings.h"
+#include "studio/objects/TValueTextCache.h"
 #include "studio/objects/button/TButtonActions.h"
 
 #include <QObject>
@@ -67,6 +68,8 @@ private:
     void tearDown();
 
     TDeviceSettings settings_;
+    // Every page of the run looks its value texts up here, each file read once per run.
+    TValueTextCache valueTexts_;
     std::unique_ptr<TPanelWindow> window_;
     std::unique_ptr<TInactivityWatch> inactivity_;
     QPointer<TPanelPage> page_;

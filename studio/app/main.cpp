@@ -1,8 +1,8 @@
 #include "TStudioApplication.h"
 
 #include "platform/ComponentSystem.h"
-#include "studio/designer/TRuntimeFolder.h"
-#include "studio/designer/TStudioKinds.h"
+#include "studio/document/TRuntimeFolder.h"
+#include "studio/objects/TStudioKinds.h"
 #include "studio/document/TInteraction.h"
 
 int main(int argc, char** argv)

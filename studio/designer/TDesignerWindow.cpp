@@ -11,7 +11,7 @@
 #include "studio/designer/TObjectPanel.h"
 #include "studio/designer/TPageEditor.h"
 #include "studio/designer/TToolbar.h"
-#include "studio/designer/TWebAddresses.h"
+#include "studio/document/TWebAddresses.h"
 #include "studio/designer/TZoomView.h"
 #include "studio/designer/dialogs/TAddressFormatDlg.h"
 #include "studio/designer/dialogs/TCommParamsDlg.h"
@@ -34,7 +34,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QGraphicsProxyWidget>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
@@ -55,17 +54,6 @@ const QString panelsFilter = QStringLiteral("Panels (*.vtn)");    // strings 102
 
 // The zoom steps of Ctrl++, Ctrl+- and the wheel, in percent.
 constexpr int zoomSteps[] = {25, 33, 50, 67, 75, 100, 125, 150, 200, 300, 400};
-
-// The widget's parent, and for a window embedded in a zoom view the view that shows it.
-const QWidget* holderOf(const QWidget* widget)
-{
-    if (const QWidget* parent = widget->parentWidget())
-        return parent;
-    if (const QGraphicsProxyWidget* proxy = widget->graphicsProxyWidget())
-        if (proxy->scene() && !proxy->scene()->views().isEmpty())
-            return proxy->scene()->views().front();
-    return nullptr;
-}
 
 // The program icon: a panel with a lamp and a text line.
 QIcon programIcon()
@@ -151,14 +139,6 @@ TDesignerWindow::~TDesignerWindow()
 QAction* TDesignerWindow::action(int command) const
 {
     return commands_->action(command);
-}
-
-TValueTextCache* TDesignerWindow::valueTextsOf(const QWidget* widget)
-{
-    for (const QWidget* w = widget; w; w = holderOf(w))
-        if (auto* designer = qobject_cast<const TDesignerWindow*>(w))
-            return &const_cast<TDesignerWindow*>(designer)->valueTexts_;
-    return nullptr;
 }
 
 // --- the command table
@@ -614,6 +594,7 @@ void TDesignerWindow::attachPage(TPanelPage* page)
 {
     page_ = page;
     page_->setParent(client_);
+    page_->setValueTexts(&valueTexts_);
     // However a run starts or ends, the menu, the toolbar and assistive tools show it.
     connect(page_, &TPanelPage::modeChanged, this, [this] {
         updateMenuState();

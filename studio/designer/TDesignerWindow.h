@@ -48,9 +48,8 @@ public:
     const std::string& settingsPath() const { return settingsPath_; }
     TGridSettings& gridSettings() { return grid_; }
     TDeviceSettings& deviceSettings() { return device_; }
+    // Every page the window shows looks its value texts up here.
     TValueTextCache& valueTexts() { return valueTexts_; }
-    // The cache of the designer window that shows the widget, nullptr outside one.
-    static TValueTextCache* valueTextsOf(const QWidget* widget);
 
     // Stops a test run first unless the command is Test run or About, then runs the command
     // when its rule allows it.

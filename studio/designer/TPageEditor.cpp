@@ -6,6 +6,7 @@
 #include "studio/designer/TObjectsCommand.h"
 #include "studio/designer/TStackingOrder.h"
 #include "studio/designer/TSizeHandle.h"
+#include "studio/designer/dialogs/TDesignerPageDialogs.h"
 #include "studio/designer/dialogs/TGridDlg.h"
 #include "studio/designer/dialogs/TLedTypeDlg.h"
 #include "studio/designer/dialogs/TPositionDlg.h"
@@ -164,6 +165,8 @@ TPageEditor::TPageEditor(TPanelPage* page, TGridSettings& grid, std::string sett
     for (QScrollBar* bar : page->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
         connect(bar, &QScrollBar::valueChanged, this, &TPageEditor::updateHandles);
     page->setHandlesPainter([this](QPainter& painter, const QRect&) { paintMarkers(painter); });
+    // The page's own dialogs are the designer's; the page runs them through its seam.
+    page->setDialogs(&TDesignerPageDialogs::instance());
     watchUndoStack();
     qApp->installEventFilter(this);
 }

@@ -3,12 +3,7 @@
 #include "platform/ExecutableMemory.h"
 #include "platform/TickCount.h"
 
-#include "studio/designer/dialogs/TBackgroundDlg.h"
 #include "studio/document/TColor.h"
-#include "studio/designer/dialogs/TPanelPropertiesDlg.h"
-#include "studio/designer/dialogs/TPanelSizeDlg.h"
-#include "studio/designer/dialogs/TProtectPanelDlg.h"
-#include "studio/designer/dialogs/TRemoveProtectionDlg.h"
 #include "studio/document/TWindowMessage.h"
 #include "studio/objects/TPanelObject.h"
 #include "studio/objects/TVariableWriter.h"
@@ -751,38 +746,32 @@ void TPanelPage::mouseReleaseEvent(QMouseEvent* event)
 
 // --- page dialogs
 
+bool TPanelPage::runDialog(TPageDialogs::Dialog dialog)
+{
+    return dialogs_ && dialogs_->run(dialog, *this);
+}
+
 bool TPanelPage::runBackgroundDialog()
 {
-    TBackgroundDlg dialog(this);
-    return dialog.exec() == QDialog::Accepted;
+    return runDialog(TPageDialogs::Dialog::Background);
 }
 
 bool TPanelPage::runPanelSizeDialog()
 {
-    TPanelSizeDlg dialog(this);
-    return dialog.exec() == QDialog::Accepted;
+    return runDialog(TPageDialogs::Dialog::PanelSize);
 }
 
 bool TPanelPage::runPanelPropertiesDialog()
 {
-    if (protected_)
-        return false;
-    TPanelPropertiesDlg dialog(this);
-    return dialog.exec() == QDialog::Accepted;
+    return !protected_ && runDialog(TPageDialogs::Dialog::PanelProperties);
 }
 
 bool TPanelPage::runProtectDialog()
 {
-    if (protected_)
-        return false;
-    TProtectPanelDlg dialog(this);
-    return dialog.exec() == QDialog::Accepted;
+    return !protected_ && runDialog(TPageDialogs::Dialog::Protect);
 }
 
 bool TPanelPage::runRemoveProtectionDialog()
 {
-    if (!protected_)
-        return false;
-    TRemoveProtectionDlg dialog(this);
-    return dialog.exec() == QDialog::Accepted;
+    return protected_ && runDialog(TPageDialogs::Dialog::RemoveProtection);
 }

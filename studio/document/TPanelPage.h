@@ -9,6 +9,7 @@
 #include "studio/document/TDocumentInfo.h"
 #include "studio/document/TLogFont.h"
 #include "studio/document/TMessageWindow.h"
+#include "studio/document/TPageDialogs.h"
 #include "studio/document/TPanelProperties.h"
 #include "studio/document/TWindowRecord.h"
 
@@ -32,6 +33,7 @@ class QTimer;
 class TImageRenderer;
 class TPanelObject;
 struct IDatabaseServer;
+class TValueTextCache;
 class TVariableWriter;
 
 class TPanelPage : public TMessageWindow {
@@ -232,7 +234,14 @@ public:
     enum class ControlClass { Button, Trackbar };
     void applyControlColors(QWidget* control, ControlClass controlClass) const;
 
-    // --- page dialogs; each returns true when the user confirmed it
+    // --- services of the window that shows the page (not owned; none until it sets them)
+    // The value texts of the text format; without them the format shows its default text.
+    TValueTextCache* valueTexts() const { return valueTexts_; }
+    void setValueTexts(TValueTextCache* cache) { valueTexts_ = cache; }
+    void setDialogs(TPageDialogs* dialogs) { dialogs_ = dialogs; }
+
+    // --- page dialogs; each returns true when the user confirmed it, false also when the page
+    // has no dialogs
     bool runBackgroundDialog();
     bool runPanelSizeDialog();
     bool runPanelPropertiesDialog();
@@ -279,6 +288,7 @@ private:
     void relayToObjects(UINT message, WPARAM wParam, LPARAM lParam);
     void drawBackgroundImage(QPainter& painter, const QRect& pageArea);
     QPoint toPagePoint(QPoint windowPoint) const;
+    bool runDialog(TPageDialogs::Dialog dialog);
 
     int pageWidth_ = newPageWidth;
     int pageHeight_ = newPageHeight;
@@ -304,6 +314,8 @@ private:
     mutable bool nameIndexValid_ = false;
     bool loading_ = false;
     std::shared_ptr<ExecutablePool> scriptMemory_;
+    TValueTextCache* valueTexts_ = nullptr;
+    TPageDialogs* dialogs_ = nullptr;
 
     int mode_ = DesignerMode;
     bool modified_ = false;

@@ -1,7 +1,7 @@
 #include "studio/objects/TVariableDlgFields.h"
 
 #include "plcvar/interface/IDatabaseServer.h"
-#include "studio/designer/TWebAddresses.h"
+#include "studio/document/TWebAddresses.h"
 #include "studio/objects/TPanelObject.h"
 #include "studio/objects/TNumberField.h"
 #include "studio/objects/TScriptDirectives.h"

@@ -5,8 +5,8 @@
 #include "TConsoleInteraction.h"
 
 #include "studio/designer/TPageRenderer.h"
-#include "studio/designer/TRuntimeFolder.h"
-#include "studio/designer/TStudioKinds.h"
+#include "studio/document/TRuntimeFolder.h"
+#include "studio/objects/TStudioKinds.h"
 #include "studio/document/TPageDump.h"
 #include "studio/document/TPanelFile.h"
 #include "studio/document/TPanelPage.h"

@@ -1,6 +1,6 @@
 #include "studio/designer/dialogs/TAddressFormatDlg.h"
 
-#include "studio/designer/TWebAddresses.h"
+#include "studio/document/TWebAddresses.h"
 #include "studio/document/TPanelPage.h"
 #include "ui_addressFormatDlg.h"
 

@@ -1,7 +1,7 @@
 #include "studio/designer/dialogs/TCommParamsDlg.h"
 
 #include "platform/WinTypes.h"
-#include "studio/designer/TWebAddresses.h"
+#include "studio/document/TWebAddresses.h"
 #include "studio/document/TInteraction.h"
 #include "studio/objects/TNumberField.h"
 

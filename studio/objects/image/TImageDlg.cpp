@@ -1,6 +1,6 @@
 #include "studio/objects/image/TImageDlg.h"
 
-#include "studio/designer/TWebAddresses.h"
+#include "studio/document/TWebAddresses.h"
 #include "studio/document/TInteraction.h"
 #include "studio/objects/TScriptField.h"
 #include "studio/objects/image/TImageObject.h"

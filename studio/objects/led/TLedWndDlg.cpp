@@ -1,7 +1,7 @@
 #include "studio/objects/led/TLedWndDlg.h"
 
 #include "platform/WinTypes.h"
-#include "studio/designer/TWebAddresses.h"
+#include "studio/document/TWebAddresses.h"
 #include "studio/document/TInteraction.h"
 #include "studio/objects/TAddressFormat.h"
 #include "studio/objects/TNumberField.h"

@@ -1,7 +1,6 @@
 #include "studio/objects/numeric/TNumericVariable.h"
 
 #include "plcvar/interface/IDatabaseServer.h"
-#include "studio/designer/TDesignerWindow.h"
 #include "studio/document/TInteraction.h"
 #include "studio/document/TKindRegistry.h"
 #include "studio/document/TPageDump.h"
@@ -299,7 +298,8 @@ void TNumericVariable::showText(const std::string& text)
 
 TValueTextCache* TNumericVariable::valueTexts() const
 {
-    return TDesignerWindow::valueTextsOf(this);
+    const TPanelPage* p = page();
+    return p ? p->valueTexts() : nullptr;
 }
 
 TValueFormat::Value TNumericVariable::valueInputs(std::int32_t raw, bool online) const

@@ -2,7 +2,7 @@
 
 #include "platform/WinTypes.h"
 #include "plcvar/interface/IDatabaseServer.h"
-#include "studio/designer/TWebAddresses.h"
+#include "studio/document/TWebAddresses.h"
 #include "studio/document/TInteraction.h"
 #include "studio/objects/TNumberField.h"
 #include "studio/objects/TObjectIdField.h"

@@ -1,6 +1,6 @@
 #include "studio/objects/text/TTextWndDlg.h"
 
-#include "studio/designer/TWebAddresses.h"
+#include "studio/document/TWebAddresses.h"
 #include "studio/objects/TObjectIdField.h"
 #include "studio/objects/TPanelObject.h"
 #include "studio/objects/TScriptField.h"

@@ -1,6 +1,6 @@
 // Any bytes as a page file, read from memory as the studio reads a file: the reader must not
 // crash, hang or read outside its buffers, and a page it accepts must save and read back.
-#include "studio/designer/TStudioKinds.h"
+#include "studio/objects/TStudioKinds.h"
 #include "studio/document/TPanelFile.h"
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TPanelStream.h"

@@ -11,8 +11,10 @@
 #include "panel/runtime/TPasswordDlg.h"
 #include "studio/document/TColor.h"
 #include "studio/document/TScriptedInteraction.h"
+#include "studio/objects/TValueFormat.h"
 #include "studio/objects/button/TButtonActions.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -125,6 +127,29 @@ TEST_F(PanelRuntimeTest, StartPageRunsLiveAndHiddenObjectsAreNotDrawn)
     };
     EXPECT_EQ(marked(hiddenObject->geometry()), 0);
     EXPECT_GT(marked(find<TNumericVariable>(runtime.page(), "shown")->geometry()), 0);
+}
+
+TEST_F(PanelRuntimeTest, TheTextFormatShowsTheValuesText)
+{
+    // Value text files are found in the current folder.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    QFile texts("larm.txt");
+    ASSERT_TRUE(texts.open(QIODevice::WriteOnly));
+    texts.write("6 Pump off\n7 Pump on\n");
+    texts.close();
+    auto start = page(2);
+    auto* value = find<TNumericVariable>(start.get(), "value");
+    TNumericFields f = value->numericFields();
+    f.format = TValueFormat::text;
+    f.textFile = "larm.txt";
+    value->setNumericFields(f);
+    run(save(*start, "start"));
+    EXPECT_TRUE(waitFor([&] {
+        auto* shown = find<TNumericVariable>(runtime.page(), "value");
+        return shown && shown->fields().text == "Pump on";
+    }));
+    QDir::setCurrent(before);
 }
 
 TEST_F(PanelRuntimeTest, ChangePanelKeepsTheConnectionOfAnUnchangedChannel)

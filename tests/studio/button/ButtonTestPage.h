@@ -2,7 +2,7 @@
 // A shown page with the studio's kinds registered, and an object that records the notices the
 // page passes on to every object.
 #include "plcvar/interface/IDatabaseServer.h"
-#include "studio/designer/TStudioKinds.h"
+#include "studio/objects/TStudioKinds.h"
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TWindowMessage.h"
 #include "studio/objects/TObjectSnapshot.h"

@@ -4,7 +4,7 @@
 #include "StudioPeerRun.h"
 
 #include "studio/designer/TDesignerWindow.h"
-#include "studio/designer/TStudioKinds.h"
+#include "studio/objects/TStudioKinds.h"
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TScriptedInteraction.h"
 #include "studio/objects/chart/TLineChart.h"

@@ -144,17 +144,18 @@ TEST_F(DesignerWindow, OpenedPageScrollsExactlyToItsEdges)
     EXPECT_EQ(page->scrollRange(), expected);
 }
 
+// Objects look value texts up through their page, which carries the cache of the window that
+// shows it: a new page, an opened one, a zoomed one.
 TEST_F(DesignerWindow, ObjectsFindTheWindowsValueTextCache)
 {
-    TDesignerWindow w({}, settings());
-    auto* text = new TTextObject(w.page(), 0, 0);
-    EXPECT_EQ(TDesignerWindow::valueTextsOf(text), &w.valueTexts());
-    // Zoomed, the page is a window of its own inside the view; the way up goes through the view.
-    w.setZoom(200);
-    ASSERT_EQ(w.page()->parentWidget(), nullptr);
-    EXPECT_EQ(TDesignerWindow::valueTextsOf(text), &w.valueTexts());
-    QWidget loose;
-    EXPECT_EQ(TDesignerWindow::valueTextsOf(&loose), nullptr);
+    const QString saved = savedPage("texts.vtn");
+    TDesignerWindow fresh({}, settings());
+    EXPECT_EQ(fresh.page()->valueTexts(), &fresh.valueTexts());
+    TDesignerWindow opened({saved}, settings());
+    EXPECT_EQ(opened.page()->valueTexts(), &opened.valueTexts());
+    opened.setZoom(200);
+    opened.runCommand(fileNew);
+    EXPECT_EQ(opened.page()->valueTexts(), &opened.valueTexts());
 }
 
 // Menu items carry their command and show the keys that reach it.

@@ -2,7 +2,7 @@
 #include "studio/designer/TDesignerWindow.h"
 #include "studio/designer/TDialogFitter.h"
 #include "studio/designer/TPageEditor.h"
-#include "studio/designer/TStudioKinds.h"
+#include "studio/objects/TStudioKinds.h"
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TScriptedInteraction.h"
 #include "studio/objects/numeric/TNumericVariable.h"

@@ -2,7 +2,7 @@
 // A page of 320 x 504 in a large owner, its editor with the default grid (16 pixels, snap and
 // show on) and scripted interactions.
 #include "studio/designer/TPageEditor.h"
-#include "studio/designer/TStudioKinds.h"
+#include "studio/objects/TStudioKinds.h"
 #include "studio/document/TGridSettings.h"
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TScriptedInteraction.h"

@@ -5,7 +5,7 @@
 #include "studio/designer/TObjectClipboard.h"
 #include "studio/designer/TPageEditor.h"
 #include "studio/designer/TSizeHandle.h"
-#include "studio/designer/TStudioKinds.h"
+#include "studio/objects/TStudioKinds.h"
 #include "studio/designer/TToolbar.h"
 #include "studio/designer/TZoomView.h"
 #include "studio/document/TPanelPage.h"

@@ -3,7 +3,7 @@
 #include "ObjectRecords.h"
 #include "TestPictures.h"
 
-#include "studio/designer/TStudioKinds.h"
+#include "studio/objects/TStudioKinds.h"
 #include "studio/document/TColor.h"
 #include "studio/document/TKindRegistry.h"
 #include "studio/document/TPanelFile.h"

@@ -4,7 +4,7 @@
 
 #include "studio/designer/TDesignerWindow.h"
 #include "studio/designer/TPageRenderer.h"
-#include "studio/designer/TStudioKinds.h"
+#include "studio/objects/TStudioKinds.h"
 #include "studio/document/TKindRegistry.h"
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TPanelStream.h"

@@ -1,4 +1,4 @@
-#include "studio/designer/TStudioKinds.h"
+#include "studio/objects/TStudioKinds.h"
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TScriptedInteraction.h"
 #include "studio/objects/led/TLedObject.h"

@@ -4,7 +4,7 @@
 #include "MockDatabaseServer.h"
 #include "TTestObject.h"
 
-#include "studio/designer/TStudioKinds.h"
+#include "studio/objects/TStudioKinds.h"
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TScriptedInteraction.h"
 #include "studio/objects/TInsertRegistry.h"

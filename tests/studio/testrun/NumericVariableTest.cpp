@@ -5,6 +5,8 @@
 
 #include "studio/document/TKindRegistry.h"
 #include "studio/objects/TObjectSnapshot.h"
+#include "studio/objects/TValueFormat.h"
+#include "studio/objects/TValueTextCache.h"
 #include "studio/objects/chart/TLineChart.h"
 #include "studio/document/TPanelStream.h"
 #include "studio/document/TScriptedInteraction.h"
@@ -16,7 +18,10 @@
 #include "ui_watchDlg.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -206,6 +211,36 @@ TEST_F(NumericVariable, RunTimeTextsScriptValueAndRegistersForOthers)
     EXPECT_EQ(object->readValueAsInteger(16), 0x12);
     EXPECT_EQ(object->readValueAsInteger(17), 0x34);
     EXPECT_EQ(object->readValueAsInteger(5), 0);
+}
+
+TEST_F(NumericVariable, TextFormatLooksTheValueUpInThePagesValueTexts)
+{
+    // The file is named as stored (at most 12 characters) and found in the current folder.
+    QTemporaryDir dir;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    QFile file("larm.txt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("5 Pump on\n7 Pump off\n");
+    file.close();
+    TNumericVariable* object = addNumeric(page, 0, 0, 3, TValueFormat::text);
+    TNumericFields f = object->numericFields();
+    f.textFile = "larm.txt";
+    f.defaultText = "?";
+    object->setNumericFields(f);
+    run();
+    serve(3, 5);
+    page.runScriptCycle();
+    EXPECT_EQ(object->fields().text, "?");  // a page without value texts shows the default
+
+    TValueTextCache cache;
+    page.setValueTexts(&cache);
+    for (const auto& [raw, text] : {std::pair{7, "Pump off"}, {6, "?"}, {5, "Pump on"}}) {
+        serve(3, raw);
+        page.runScriptCycle();
+        EXPECT_EQ(object->fields().text, text) << raw;
+    }
+    QDir::setCurrent(before);
 }
 
 TEST_F(NumericVariable, PollingFollowsWidthAndFormat)

@@ -3,7 +3,7 @@
 #include "platform/ComponentSystem.h"
 #include "platform/Registry.h"
 #include "plcvar/interface/IDatabaseServer.h"
-#include "studio/designer/TStudioKinds.h"
+#include "studio/objects/TStudioKinds.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

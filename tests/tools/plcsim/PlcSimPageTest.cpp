@@ -10,7 +10,7 @@
 #include "page/PagePollRecorder.h"
 #include "page/PageVariables.h"
 #include "plcvar/interface/IDatabaseServer.h"
-#include "studio/designer/TStudioKinds.h"
+#include "studio/objects/TStudioKinds.h"
 #include "studio/document/TCommParams.h"
 #include "studio/document/TPanelFile.h"
 #include "studio/document/TPanelPage.h"

@@ -1,8 +1,8 @@
 #include "page/PageReader.h"
 
 #include "page/PageVariables.h"
-#include "studio/designer/TRuntimeFolder.h"
-#include "studio/designer/TStudioKinds.h"
+#include "studio/document/TRuntimeFolder.h"
+#include "studio/objects/TStudioKinds.h"
 #include "studio/document/TPanelFile.h"
 #include "studio/document/TPanelPage.h"
 #include "studio/document/TScriptedInteraction.h"

@@ -1,4 +1,4 @@
-#include "studio/designer/TWebAddresses.h"
+#include "studio/document/TWebAddresses.h"
 
 #include "platform/PrivateProfile.h"
 #include "platform/WinTypes.h"

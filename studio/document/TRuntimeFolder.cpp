@@ -1,4 +1,4 @@
-#include "studio/designer/TRuntimeFolder.h"
+#include "studio/document/TRuntimeFolder.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "studio/designer/TStudioKinds.h"
+#include "studio/objects/TStudioKinds.h"
 
 #include "studio/objects/bar/TBarIndicator.h"
 #include "studio/objects/button/TButtonObject.h"
