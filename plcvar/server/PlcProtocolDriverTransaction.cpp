@@ -138,8 +138,14 @@ bool PlcProtocolDriverTransaction::placeWriteAndWait(CommunicationAreaBase& requ
                                                      const char* shutdownAreaName)
 {
     std::lock_guard<std::mutex> guard(writeLock);
-    if (request.pending.load())
+    // Only a shutdown leaves a request pending for the next writer.
+    if (request.pending.load() || shutdownFlag.load()) {
+        if (shutdownAreaName)
+            setLastWriteError("The variable area %s can not be written to during shutdown of "
+                              "the driver.",
+                              shutdownAreaName);
         return false;
+    }
     fill();
     writeStartTime.store(GetTickCount());
     request.failed.store(0);

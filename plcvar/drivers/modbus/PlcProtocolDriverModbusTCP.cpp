@@ -5,6 +5,7 @@
 #include "platform/TickCount.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -345,9 +346,22 @@ bool PlcProtocolDriverModbusTCP::placeWrite(CommunicationAreaModbus::Type type,
         areaName);
 }
 
+bool PlcProtocolDriverModbusTCP::writableTarget(int address, int device, int count) {
+    if (device > 255) {
+        setLastWriteError("The unit %d is outside 0 to 255: nothing was written.", device);
+        return false;
+    }
+    if (!validRegisters(address, count)) {
+        setLastWriteError("The register %d is outside 0 to %d: nothing was written.", address,
+                          registerCountLimit - count);
+        return false;
+    }
+    return true;
+}
+
 bool PlcProtocolDriverModbusTCP::writeRegisters(int area, int address, int device, int count,
                                                 std::uint32_t value) {
-    if (device > 255 || !validRegisters(address, count))
+    if (!writableTarget(address, device, count))
         return false;
     const bool ok = placeWrite(ModbusVariablesPlanBuilder::holdingRegisters, areaMessageName(area),
                                address, device, count, static_cast<int>(value));
@@ -424,7 +438,7 @@ bool PlcProtocolDriverModbusTCP::writeBoolean(int area, int, int bitAddress, int
         const int value = readSystemRegister(reg);
         return writeSystemRegister(reg, state ? value | mask : value & ~mask);
     }
-    if (device > 255 || !validRegisters(reg, 1))
+    if (!writableTarget(reg, device, 1))
         return false;
     // The register is read inside the write request, never taken from the cache: a stale or
     // never polled word would overwrite the other bits the PLC holds.
@@ -461,18 +475,61 @@ void PlcProtocolDriverModbusTCP::statisticsTick(std::uint32_t elapsedMillisecond
     pollCountdown = std::max(pollCountdown - elapsed, 0);
 }
 
-void PlcProtocolDriverModbusTCP::endTransaction(bool failWrite) {
+void PlcProtocolDriverModbusTCP::endTransaction(Failure failure) {
     const int index = currentTransaction.load();
-    CommunicationAreaModbus& write = requests[0];
-    if (index != 0) {
+    if (index != 0)
         requests[index].pending.store(0);
-    } else if (failWrite && write.pending.load()) {
-        if (write.bitWrite && !write.wordRead)
-            setLastWriteError(messageBitUnread, write.writeAddress);
-        completeWrite(write, true);
-    }
+    else if (failure != Failure::none && requests[0].pending.load())
+        failWrite(failure);
     transactionOutstanding.store(0);
     receivedCount = 0;
+}
+
+void PlcProtocolDriverModbusTCP::failWrite(Failure failure) {
+    // The text first: ending the write lets its writer ask for it at once.
+    setLastWriteError("%s", writeFailureText(failure, requests[0]).c_str());
+    completeWrite(requests[0], true);
+}
+
+std::string PlcProtocolDriverModbusTCP::writeTarget(const CommunicationAreaModbus& write) {
+    char text[64];
+    if (write.type == ModbusVariablesPlanBuilder::coils)
+        std::snprintf(text, sizeof text, "coil %d", write.writeAddress);
+    else if (write.bitWrite)
+        std::snprintf(text, sizeof text, "bit %d of register %d",
+                      std::countr_zero(static_cast<unsigned>(write.bitMask)), write.writeAddress);
+    else if (write.count == 2)
+        std::snprintf(text, sizeof text, "registers %d and %d", write.writeAddress, write.writeAddress + 1);
+    else
+        std::snprintf(text, sizeof text, "register %d", write.writeAddress);
+    std::string target = text;
+    if (write.device >= 1 && write.device <= 255)
+        target += " of unit " + std::to_string(write.device);
+    return target;
+}
+
+std::string PlcProtocolDriverModbusTCP::writeFailureText(Failure failure,
+                                                         const CommunicationAreaModbus& write) {
+    // The register of a bit write is read first: failing there, nothing was written.
+    const bool beforeWriting = write.bitWrite && !write.wordRead;
+    const char* reason = "";
+    switch (failure) {
+    case Failure::noAnswer: reason = "no answer within 3000 ms"; break;
+    case Failure::unreadable:
+        reason = beforeWriting ? "the answers could not be read"
+                               : "the answers could not be read, so it may have been carried out";
+        break;
+    case Failure::linkLost: reason = "the link was lost"; break;
+    case Failure::notSent: reason = "the request could not be sent"; break;
+    case Failure::none: break;
+    }
+    char text[256];
+    if (beforeWriting)
+        std::snprintf(text, sizeof text, "The register %d could not be read, so its bit was not written: %s.",
+                      write.writeAddress, reason);
+    else
+        std::snprintf(text, sizeof text, "The write to %s failed: %s.", writeTarget(write).c_str(), reason);
+    return text;
 }
 
 void PlcProtocolDriverModbusTCP::discardInput(PlcConnectionBase* link, int limit) {
@@ -505,18 +562,22 @@ void PlcProtocolDriverModbusTCP::invalidateAll() {
         clearDeviceValidity(device);
 }
 
-void PlcProtocolDriverModbusTCP::responseTimeout(PlcConnectionBase* link) {
+void PlcProtocolDriverModbusTCP::dropExchange(PlcConnectionBase* link, Failure failure) {
     countFailedTransaction();
-    endTransaction(true);
+    endTransaction(failure);
     driverState.store(0);
     // The link is reset: nothing read before counts until the PLC answers again.
     invalidateAll();
     resetAfterTimeout(link);
 }
 
+void PlcProtocolDriverModbusTCP::responseTimeout(PlcConnectionBase* link) {
+    dropExchange(link, timeoutFailure());
+}
+
 void PlcProtocolDriverModbusTCP::answerOverflow(PlcConnectionBase* link) {
     // Junk without an answer in it: the stream is out of step, so start it over.
-    responseTimeout(link);
+    dropExchange(link, Failure::unreadable);
 }
 
 void PlcProtocolDriverModbusTCP::process(PlcConnectionBase* link, bool running) {
@@ -532,7 +593,7 @@ void PlcProtocolDriverModbusTCP::process(PlcConnectionBase* link, bool running) 
         if (link->isConnected()) {
             receive(link);
         } else {
-            endTransaction(true);
+            endTransaction(Failure::linkLost);
         }
         if (transactionOutstanding.load() && responseTimer == 0) {
             responseTimeout(link);
@@ -546,7 +607,7 @@ void PlcProtocolDriverModbusTCP::process(PlcConnectionBase* link, bool running) 
     if (!link->isConnected()) {
         // Nothing can carry a placed write out: fail it instead of blocking its writer.
         if (requests[0].pending.load())
-            completeWrite(requests[0], true);
+            failWrite(Failure::linkLost);
         return;
     }
     applyUnitChange();
@@ -630,7 +691,7 @@ void PlcProtocolDriverModbusTCP::nextTransaction(PlcConnectionBase* link) {
     currentTransaction.store(index);
     if (!sendRequest(link, requests[index])) {
         if (index == 0) {
-            completeWrite(requests[0], true);
+            failWrite(Failure::notSent);
         } else {
             requests[index].failed.store(1);
             requests[index].pending.store(0);
@@ -777,7 +838,7 @@ void PlcProtocolDriverModbusTCP::receive(PlcConnectionBase* link) {
             return;
         receiveBuffer[receivedCount++] = static_cast<std::uint8_t>(byte);
         if (receivedCount > answerHeaderSize() && testAnswer()) {
-            endTransaction(false);
+            endTransaction(Failure::none);
             return;
         }
         if (responseTimer == 0) {

@@ -91,6 +91,8 @@ public:
 protected:
     // What an answer frame says about the outstanding request.
     enum class FrameCheck { incomplete, foreign, accepted };
+    // Why a transaction ended without its answer; none when it was answered.
+    enum class Failure { none, noAnswer, unreadable, linkLost, notSent };
 
     // Areas. Class 0 knows holding registers in Default and Register only.
     virtual ModbusVariablesManagerInt16* registerImages(int area);
@@ -118,6 +120,8 @@ protected:
     virtual void pollAnswered(int unit);
     // The response timer ran out while a request was outstanding.
     virtual void responseTimeout(PlcConnectionBase* link);
+    // The last write error of a write that failed for this reason.
+    virtual std::string writeFailureText(Failure failure, const CommunicationAreaModbus& write);
     // More bytes arrived than any answer holds.
     virtual void answerOverflow(PlcConnectionBase* link);
 
@@ -126,12 +130,18 @@ protected:
     // The unit of the outstanding request.
     int currentUnit() const;
     // Ends the outstanding transaction: its plan entry is no longer pending, and a current write
-    // is failed when failWrite is set.
-    void endTransaction(bool failWrite);
+    // fails with the text of the failure.
+    void endTransaction(Failure failure);
+    // Fails the placed write with the text of the failure.
+    void failWrite(Failure failure);
+    // A time-out after bytes that made no answer: something came, but it could not be read.
+    Failure timeoutFailure() const { return receivedCount > 0 ? Failure::unreadable : Failure::noAnswer; }
     void discardInput(PlcConnectionBase* link, int limit);
     void restartPlan() { nextIndexOverride = 1; }
     // Reads the remaining waiting bytes (at most 300), resets the link and restarts the plan.
     void resetAfterTimeout(PlcConnectionBase* link);
+    // Ends the outstanding transaction for good: every value is invalid and the link is reset.
+    void dropExchange(PlcConnectionBase* link, Failure failure);
     // The values of a plan entry, or of every image, no longer count as valid.
     void invalidateEntry(const CommunicationAreaModbus& entry);
     void invalidateAll();
@@ -166,9 +176,14 @@ private:
     void applyUnitChange();
 
     bool writeRegisters(int area, int address, int device, int count, std::uint32_t value);
+    // False, with the reason as the last write error, when the unit or the registers do not exist.
+    bool writableTarget(int address, int device, int count);
     bool placeWrite(CommunicationAreaModbus::Type type, const char* areaName, int address,
                     int device, int count, int value);
     void failWriteWithException(int code);
+    // What the write request writes, as the operator names it: "register 200", "coil 5", "bit 3
+    // of register 40", with the unit when the variable gives one.
+    static std::string writeTarget(const CommunicationAreaModbus& write);
     // The register of a bit write has been read: the write goes on with the changed word.
     void takeBitWriteWord(CommunicationAreaModbus& record, const std::uint8_t* pdu);
     bool validRegisters(int address, int count) const {

@@ -453,7 +453,7 @@ bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::placeWrite(char letter, in
             for (int i = 0; i < byteCount; ++i)
                 write.value[i] = static_cast<std::uint8_t>(value >> (8 * (byteCount - 1 - i)));
         },
-        nullptr);
+        messageNameOfLetter(letter));
 }
 
 bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeByte(int area, int db, int address,
@@ -510,8 +510,12 @@ bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeInt16(int area, int d
                           areaMessageName(area), protocolName().c_str());
         return false;
     }
-    if (isDatablockArea(area) && !validDatablock(resolveDatablock(db)))
+    if (isDatablockArea(area) && !validDatablock(resolveDatablock(db))) {
+        setLastWriteError("A 16 bit integer variable can not be written to the datablock %d using "
+                          "the %s protocol.",
+                          resolveDatablock(db), protocolName().c_str());
         return false;
+    }
     return placeWrite(letterOf(area), resolveDatablock(db), address, 2, word, 2);
 }
 
@@ -520,9 +524,18 @@ bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeInt32(int area, int d
 {
     if (address >= FIRST_SYSTEM_REGISTER)
         return address == REG_COMPLETED_WRITES && writeSystemRegister(address, value);
-    if (!isByteArea(area) || !S5Datablock::inRange(address)
-        || (isDatablockArea(area) && !validDatablock(resolveDatablock(db))))
+    if (!isByteArea(area) || !S5Datablock::inRange(address)) {
+        setLastWriteError("A 32 bit integer variable can not be written to the variable area %s "
+                          "using the %s protocol.",
+                          areaMessageName(area), protocolName().c_str());
         return false;
+    }
+    if (isDatablockArea(area) && !validDatablock(resolveDatablock(db))) {
+        setLastWriteError("A 32 bit integer variable can not be written to the datablock %d using "
+                          "the %s protocol.",
+                          resolveDatablock(db), protocolName().c_str());
+        return false;
+    }
     return placeWrite(letterOf(area), resolveDatablock(db), address, 4,
                       static_cast<std::uint32_t>(value), 4);
 }
@@ -536,8 +549,12 @@ bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeFloat(int area, int d
                           areaMessageName(area), protocolName().c_str());
         return false;
     }
-    if (isDatablockArea(area) && !validDatablock(resolveDatablock(db)))
+    if (isDatablockArea(area) && !validDatablock(resolveDatablock(db))) {
+        setLastWriteError("A floating point variable can not be written to the datablock %d using "
+                          "the %s protocol.",
+                          resolveDatablock(db), protocolName().c_str());
         return false;
+    }
     std::uint32_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     return placeWrite(letterOf(area), resolveDatablock(db), address, 4, bits, 4);
@@ -874,8 +891,14 @@ void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::process(PlcConnectionBase*
     CommunicationAreaS5FW& write = requests[0];
     if (!connected.load() || !link->isConnected()) {
         // Nobody will carry out a write now: fail it rather than leave the writer waiting.
-        if (write.pending.load())
+        if (write.pending.load()) {
+            if (!write.lifeBit)
+                setLastWriteError("The write to variable area %s using the %s protocol failed: "
+                                  "there is no connection to the PLC.",
+                                  messageNameOfLetter(write.areaLetter.load()),
+                                  protocolName().c_str());
             completeWrite(write, true);
+        }
         return;
     }
     CommunicationAreaS5FW* entry = nullptr;

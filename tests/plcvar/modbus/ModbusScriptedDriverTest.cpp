@@ -225,9 +225,10 @@ TEST(ModbusScriptedDriver, RtuBadCrcTimesOutTheDeviceAndKeepsTheLinkWhenAsked) {
     EXPECT_EQ(channel.readRegister(regs, 0, 0xFC00), 1);
     EXPECT_EQ(channel.lastWriteError(), "Modbus response timeout");
 
-    // A write to the silent unit fails with the same text.
+    // A write to that unit fails too; its answer came, spoiled, so it may have been carried out.
     EXPECT_FALSE(channel.writeInt16(regs, 0, 6, 1, 2));
-    EXPECT_EQ(channel.lastWriteError(), "Modbus response timeout");
+    EXPECT_EQ(channel.lastWriteError(), "The write to register 6 of unit 2 failed: the answers could "
+                                        "not be read, so it may have been carried out.");
     EXPECT_EQ(peer.connections(), 1);
 }
 
