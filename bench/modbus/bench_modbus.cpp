@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <set>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,30 +34,49 @@ double cpuSeconds(clockid_t clock) {
     return t.tv_sec + t.tv_nsec / 1e9;
 }
 
-// CPU of every thread but this one: the channel's threads while the caller only waits.
-double backgroundCpuSeconds() {
-    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+std::set<int> taskIds() {
+    std::set<int> ids;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(tasks))
+            if (entry->d_name[0] != '.')
+                ids.insert(std::atoi(entry->d_name));
+        closedir(tasks);
+    }
+    return ids;
 }
 
-// Context switches of every thread but this one: each wake-up of a sleeping thread is one.
-long backgroundWakeUps() {
-    const std::string self = std::to_string(gettid());
-    long total = 0;
-    DIR* tasks = opendir("/proc/self/task");
-    if (tasks == nullptr)
-        return 0;
-    while (dirent* entry = readdir(tasks)) {
-        const std::string tid = entry->d_name;
-        if (tid == "." || tid == ".." || tid == self)
-            continue;
-        std::ifstream status("/proc/self/task/" + tid + "/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.find("voluntary_ctxt_switches:") != std::string::npos)
-                total += std::atol(line.substr(line.find(':') + 1).c_str());
+// The threads of the channels: every thread but those of the benchmark and its peer process's
+// reader, which were there before the first channel.
+class ChannelThreads {
+public:
+    explicit ChannelThreads(const std::set<int>& harness) {
+        for (int id : taskIds())
+            if (harness.count(id) == 0)
+                ids.push_back(id);
     }
-    closedir(tasks);
-    return total;
-}
+    double cpuSeconds() const {
+        double total = 0;
+        for (int id : ids)
+            total += ::cpuSeconds(threadClock(id));
+        return total;
+    }
+    // Context switches: each wake-up of a sleeping thread is one.
+    long wakeUps() const {
+        long total = 0;
+        for (int id : ids) {
+            std::ifstream status("/proc/self/task/" + std::to_string(id) + "/status");
+            for (std::string line; std::getline(status, line);)
+                if (line.find("voluntary_ctxt_switches:") != std::string::npos)
+                    total += std::atol(line.substr(line.find(':') + 1).c_str());
+        }
+        return total;
+    }
+
+private:
+    // The kernel's CPU clock of one thread of this process, as pthread_getcpuclockid makes it.
+    static clockid_t threadClock(int id) { return static_cast<clockid_t>((~static_cast<unsigned>(id) << 3) | 6); }
+    std::vector<int> ids;
+};
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -126,16 +146,18 @@ struct Writes {
     int ourCount = 0, theirCount = 0;
 };
 
-bool writeRounds(PlcServerChannel& channel, modbus_t* ctx, int rounds, int perRound, Writes& out) {
+bool writeRounds(PlcServerChannel& channel, const ChannelThreads& threads, modbus_t* ctx, int rounds,
+                 int perRound, Writes& out) {
+    const auto ourCpuSeconds = [&] { return cpuSeconds(CLOCK_THREAD_CPUTIME_ID) + threads.cpuSeconds(); };
     for (int round = 0; round < rounds; ++round) {
-        double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        double cpu = ourCpuSeconds();
         for (int i = 0; i < perRound; ++i) {
             const auto start = Clock::now();
             if (!channel.writeInt16(PLC_AREA_DEFAULT, 0, writtenRegister, i))
                 return false;
             out.ours.push_back(msSince(start));
         }
-        out.ourCpu += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
+        out.ourCpu += ourCpuSeconds() - cpu;
         out.ourCount += perRound;
 
         cpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
@@ -168,13 +190,13 @@ double libmodbusCpuPerRead(modbus_t* ctx, double seconds, int paceMs) {
     return reads > 0 ? (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu) * 1e6 / reads : 0;
 }
 
-// CPU per completed poll of our channel over the window (the caller only sleeps).
-double ourCpuPerRead(PlcServerChannel& channel, double seconds) {
+// CPU per completed poll of our channel over the window.
+double ourCpuPerRead(PlcServerChannel& channel, const ChannelThreads& threads, double seconds) {
     const int before = channel.readRegister(PLC_AREA_DEFAULT, 0, 0xFC10);
-    const double cpu = backgroundCpuSeconds();
+    const double cpu = threads.cpuSeconds();
     sleepSeconds(seconds);
     const int polls = channel.readRegister(PLC_AREA_DEFAULT, 0, 0xFC10) - before;
-    return polls > 0 ? (backgroundCpuSeconds() - cpu) * 1e6 / polls : 0;
+    return polls > 0 ? (threads.cpuSeconds() - cpu) * 1e6 / polls : 0;
 }
 
 struct Background {
@@ -182,14 +204,14 @@ struct Background {
     double wakeUpsPerSecond = 0;
 };
 
-// What the channels cost while the caller only sleeps.
-Background background(double seconds) {
-    const double cpu = backgroundCpuSeconds();
-    const long wakeUps = backgroundWakeUps();
+// What the channels cost over the window.
+Background background(const ChannelThreads& threads, double seconds) {
+    const double cpu = threads.cpuSeconds();
+    const long wakeUps = threads.wakeUps();
     const auto start = Clock::now();
     sleepSeconds(seconds);
     const double elapsed = msSince(start) / 1e3;
-    return {(backgroundCpuSeconds() - cpu) * 100 / elapsed, (backgroundWakeUps() - wakeUps) / elapsed};
+    return {(threads.cpuSeconds() - cpu) * 100 / elapsed, (threads.wakeUps() - wakeUps) / elapsed};
 }
 }  // namespace
 
@@ -208,6 +230,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the libmodbus client did not connect\n");
         return 1;
     }
+    const std::set<int> harness = taskIds();
 
     struct WriteCase {
         const char* name;
@@ -229,9 +252,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         channel->setEnableFC06State(1);
+        const ChannelThreads threads(harness);
         for (WriteCase& c : writeCases) {
             if (!pollBlock(channel, c.interval, c.registers) ||
-                !writeRounds(channel, ctx, rounds, perRound, c.writes)) {
+                !writeRounds(channel, threads, ctx, rounds, perRound, c.writes)) {
                 std::fprintf(stderr, "writes failed: %s\n", c.name);
                 return 1;
             }
@@ -246,7 +270,7 @@ int main(int argc, char** argv) {
                 return 1;
             std::vector<double> ours, theirs;
             for (int round = 0; round < 3; ++round) {
-                ours.push_back(ourCpuPerRead(channel, seconds));
+                ours.push_back(ourCpuPerRead(channel, threads, seconds));
                 theirs.push_back(libmodbusCpuPerRead(ctx, seconds, c.pace));
             }
             *c.ours = median(ours);
@@ -264,14 +288,14 @@ int main(int argc, char** argv) {
         if (!channel.ready() || !pollBlock(channel, 1000, 1))
             return 1;
         sleepSeconds(1.0);
-        slow = background(backgroundSeconds);
+        slow = background(ChannelThreads(harness), backgroundSeconds);
     }
     {
         PlcServerChannel channel(modbusChannel(port));
         if (!channel.ready())
             return 1;
         sleepSeconds(1.0);
-        idle = background(backgroundSeconds);
+        idle = background(ChannelThreads(harness), backgroundSeconds);
     }
     {
         std::vector<std::unique_ptr<PlcServerChannel>> channels;
@@ -281,7 +305,7 @@ int main(int argc, char** argv) {
                 return 1;
         }
         sleepSeconds(0.5);
-        eight = background(seconds);
+        eight = background(ChannelThreads(harness), seconds);
     }
 
     // Set-up (checkConnection_2023q1 to the registration notice) and shutdown (stop to release).

@@ -353,8 +353,30 @@ void PlcProtocolDriverCOMLI::statisticsTick(std::uint32_t elapsed)
     PlcProtocolDriverTransaction::statisticsTick(elapsed);
     lastElapsed = elapsed;
     responseTimer = std::max(0, responseTimer - static_cast<int>(elapsed));
-    pollCountdown.store(std::max(0, pollCountdown.load() - static_cast<int>(elapsed)));
 }
+
+PlcProtocolDriverCOMLI::Clock::time_point PlcProtocolDriverCOMLI::nextProcessTime()
+{
+    const auto now = Clock::now();
+    if (transactionInProgress)
+        return now + std::chrono::milliseconds(responseTimer);
+    if (requests[0].pending.load() || rebuildRequest.load())
+        return now;
+    if (!lastRunning)
+        return Clock::time_point::max();
+    // A plan record comes round when its period has passed and the poll interval allows.
+    auto due = Clock::time_point::max();
+    for (int i = 1; i <= PLAN_ENTRIES; ++i) {
+        const CommunicationAreaComli& record = requests[static_cast<std::size_t>(i)];
+        if (!record.enabled.load())
+            continue;
+        const int left = record.pending.load() ? 0 : static_cast<int>(record.period - record.elapsed);
+        due = std::min(due, now + std::chrono::milliseconds(left));
+    }
+    return due == Clock::time_point::max() ? due : std::max(due, pollDueAt());
+}
+
+bool PlcProtocolDriverCOMLI::awaitingAnswer() { return transactionInProgress; }
 
 void PlcProtocolDriverCOMLI::sendPiece(PlcConnectionBase& link)
 {
@@ -413,9 +435,9 @@ void PlcProtocolDriverCOMLI::startTransaction(PlcConnectionBase& link, int index
         return;
     }
     // An answer that came too late for the previous request must not pass for this one.
-    for (int i = 0; i < DRAIN_LIMIT && link.readByte() >= 0; ++i) {}
+    link.discardWaiting(DRAIN_LIMIT);
     stamps[static_cast<std::size_t>(slave)] = nextStamp(stamps[static_cast<std::size_t>(slave)]);
-    pollCountdown.store(pollInterval.load());
+    pollStarted(pollInterval.load());
     record.nextAddress = record.firstAddress.load();
     retryCounter = 1;
     answerSeen = false;
@@ -588,41 +610,48 @@ void PlcProtocolDriverCOMLI::refuseWrite(const std::string& answer)
 
 void PlcProtocolDriverCOMLI::receive(PlcConnectionBase& link)
 {
-    for (int i = 0; i < RECEIVE_LIMIT && transactionInProgress; ++i) {
-        const int byte = link.readByte();
-        if (byte < 0)
+    std::uint8_t block[RECEIVE_LIMIT];
+    for (int taken = 0; taken < RECEIVE_LIMIT && transactionInProgress;) {
+        const int got = link.readBytes(block, RECEIVE_LIMIT - taken);
+        if (got <= 0)
             return;
+        taken += got;
         answerSeen = true;
-        const char c = static_cast<char>(byte);
-        // Header characters are ASCII, so STX there starts a new frame; data bytes are binary,
-        // and so is the check sum that ends an acknowledge (slave 7, stamp 1 gives 0x02).
-        const bool acknowledgeSum = receiveText.size() == ComliFrame::ACKNOWLEDGE_LENGTH - 1
-            && receiveText[4] == '1';
-        if (c == ComliFrame::STX && receiveText.size() < ComliFrame::HEADER_LENGTH && !acknowledgeSum) {
-            receiveText.assign(1, c);
-            expectedLength = 255;
-            continue;
-        }
-        if (receiveText.empty())
-            continue;
-        receiveText.push_back(c);
-        bool complete = false;
-        if (receiveText.size() == ComliFrame::ACKNOWLEDGE_LENGTH && receiveText[4] == '1') {
-            complete = true;
-        } else if (receiveText.size() == ComliFrame::HEADER_LENGTH) {
-            expectedLength = ComliFrame::answerLength(receiveText);
-            // A type of unknown length cannot be framed: hand it on as it is.
-            complete = expectedLength == 0;
-        }
-        complete = complete || receiveText.size() == expectedLength;
-        if (!complete)
-            continue;
-        lastAnswer = receiveText;
-        receiveText.clear();
-        expectedLength = 255;
-        ++receivedFrames;
-        handleAnswer(link, lastAnswer);
+        for (int i = 0; i < got && transactionInProgress; ++i)
+            receiveByte(link, static_cast<char>(block[i]));
     }
+}
+
+void PlcProtocolDriverCOMLI::receiveByte(PlcConnectionBase& link, char c)
+{
+    // Header characters are ASCII, so STX there starts a new frame; data bytes are binary,
+    // and so is the check sum that ends an acknowledge (slave 7, stamp 1 gives 0x02).
+    const bool acknowledgeSum = receiveText.size() == ComliFrame::ACKNOWLEDGE_LENGTH - 1
+        && receiveText[4] == '1';
+    if (c == ComliFrame::STX && receiveText.size() < ComliFrame::HEADER_LENGTH && !acknowledgeSum) {
+        receiveText.assign(1, c);
+        expectedLength = 255;
+        return;
+    }
+    if (receiveText.empty())
+        return;
+    receiveText.push_back(c);
+    bool complete = false;
+    if (receiveText.size() == ComliFrame::ACKNOWLEDGE_LENGTH && receiveText[4] == '1') {
+        complete = true;
+    } else if (receiveText.size() == ComliFrame::HEADER_LENGTH) {
+        expectedLength = ComliFrame::answerLength(receiveText);
+        // A type of unknown length cannot be framed: hand it on as it is.
+        complete = expectedLength == 0;
+    }
+    complete = complete || receiveText.size() == expectedLength;
+    if (!complete)
+        return;
+    lastAnswer = receiveText;
+    receiveText.clear();
+    expectedLength = 255;
+    ++receivedFrames;
+    handleAnswer(link, lastAnswer);
 }
 
 void PlcProtocolDriverCOMLI::buildPlan()
@@ -743,11 +772,12 @@ void PlcProtocolDriverCOMLI::process(PlcConnectionBase* link, bool running)
 
     if (rebuildRequest.exchange(0))
         buildPlan();
+    lastRunning = running;
     if (!running)
         return;
     if (requests[0].pending.load()) {
         startTransaction(*link, 0);
-    } else if (pollCountdown.load() <= 0) {
+    } else if (pollDue()) {
         if (const int record = nextPendingRecord())
             startTransaction(*link, record);
     }

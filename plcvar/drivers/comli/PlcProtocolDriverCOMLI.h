@@ -47,6 +47,8 @@ public:
     std::string protocolName() override;
 
     void statisticsTick(std::uint32_t elapsedMilliseconds) override;
+    Clock::time_point nextProcessTime() override;
+    bool awaitingAnswer() override;
 
     static constexpr int PLAN_ENTRIES = 32;
     static constexpr int RESPONSE_TIMEOUT_MS = 3000;
@@ -60,6 +62,8 @@ private:
     void startTransaction(PlcConnectionBase& link, int record);
     void sendPiece(PlcConnectionBase& link);
     void receive(PlcConnectionBase& link);
+    // One received byte into the frame being collected; a complete frame is handled.
+    void receiveByte(PlcConnectionBase& link, char c);
     void handleAnswer(PlcConnectionBase& link, const std::string& answer);
     // The register of a register bit write has arrived: transfer it with the bit changed.
     void continueRegisterBit(PlcConnectionBase& link, CommunicationAreaComli& record);
@@ -114,7 +118,8 @@ private:
     std::uint32_t receivedFrames = 0;
 
     std::atomic<int> pollInterval{0};
-    std::atomic<int> pollCountdown{0};
+    // The running flag of the last process call: stopped, no request starts.
+    bool lastRunning = false;
     std::atomic<std::uint8_t> rebuildRequest{0};
     std::atomic<int> planSize{0};
 

@@ -149,7 +149,7 @@ void PlcProtocolDriverModbusRTUClass1::dropTransaction(PlcConnectionBase* link, 
     if (disconnectOnTimeout.load()) {
         driverState.store(0);
         invalidateAll();
-        link->requestReset();
+        requestLinkReset(link);
         restartPlan();
     }
 }

@@ -472,8 +472,18 @@ void PlcProtocolDriverModbusTCP::statisticsTick(std::uint32_t elapsedMillisecond
     PlcProtocolDriverTransaction::statisticsTick(elapsedMilliseconds);
     const int elapsed = static_cast<int>(std::min<std::uint32_t>(elapsedMilliseconds, 1u << 30));
     responseTimer = std::max(responseTimer - elapsed, 0);
-    pollCountdown = std::max(pollCountdown - elapsed, 0);
 }
+
+PlcProtocolDriverModbusTCP::Clock::time_point PlcProtocolDriverModbusTCP::nextProcessTime() {
+    const auto now = Clock::now();
+    if (transactionOutstanding.load())
+        return now + std::chrono::milliseconds(responseTimer);
+    if (requests[0].pending.load() || rebuildRequest.load() || requestedUnit.load() != 0 || resetPending)
+        return now;
+    return planSize.load() > 1 ? pollDueAt() : Clock::time_point::max();
+}
+
+bool PlcProtocolDriverModbusTCP::awaitingAnswer() { return transactionOutstanding.load() != 0; }
 
 void PlcProtocolDriverModbusTCP::endTransaction(Failure failure) {
     const int index = currentTransaction.load();
@@ -533,13 +543,18 @@ std::string PlcProtocolDriverModbusTCP::writeFailureText(Failure failure,
 }
 
 void PlcProtocolDriverModbusTCP::discardInput(PlcConnectionBase* link, int limit) {
-    for (int i = 0; i < limit && link->readByte() >= 0; ++i) {
-    }
+    resetPending = false;
+    link->discardWaiting(limit);
+}
+
+void PlcProtocolDriverModbusTCP::requestLinkReset(PlcConnectionBase* link) {
+    link->requestReset();
+    resetPending = true;
 }
 
 void PlcProtocolDriverModbusTCP::resetAfterTimeout(PlcConnectionBase* link) {
     discardInput(link, discardLimit);
-    link->requestReset();
+    requestLinkReset(link);
     restartPlan();
 }
 
@@ -604,6 +619,9 @@ void PlcProtocolDriverModbusTCP::process(PlcConnectionBase* link, bool running) 
         return;
     if (rebuildRequest.exchange(0))
         rebuildPlan();
+    // A reset asked for is taken before anything else goes out.
+    if (resetPending && link->isConnected())
+        discardInput(link, discardLimit);
     if (!link->isConnected()) {
         // Nothing can carry a placed write out: fail it instead of blocking its writer.
         if (requests[0].pending.load())
@@ -611,7 +629,6 @@ void PlcProtocolDriverModbusTCP::process(PlcConnectionBase* link, bool running) 
         return;
     }
     applyUnitChange();
-    discardInput(link, discardLimit);
     nextTransaction(link);
 }
 
@@ -657,7 +674,7 @@ void PlcProtocolDriverModbusTCP::nextTransaction(PlcConnectionBase* link) {
         // Writes go first, and the write of a bit write follows its read at once.
         index = 0;
     } else {
-        if (pollCountdown > 0)
+        if (!pollDue())
             return;
         int current = currentPlanIndex.load();
         for (int step = 0; step < planEntries; ++step) {
@@ -689,6 +706,8 @@ void PlcProtocolDriverModbusTCP::nextTransaction(PlcConnectionBase* link) {
             return;
     }
     currentTransaction.store(index);
+    // What a late answer left waiting must not pass for this request's answer.
+    discardInput(link, discardLimit);
     if (!sendRequest(link, requests[index])) {
         if (index == 0) {
             failWrite(Failure::notSent);
@@ -785,7 +804,7 @@ bool PlcProtocolDriverModbusTCP::sendRequest(PlcConnectionBase* link, Communicat
     if (&record == &requests[0] && isReadFunction(function)) {
         // The read of a bit write: neither a poll nor the write itself.
     } else if (isReadFunction(function)) {
-        pollCountdown = pollInterval.load();
+        pollStarted(pollInterval.load());
         entryFirst.store(record.firstAddress);
         // Bits as asked (whole bytes in full-byte mode); registers as planned.
         entryLength.store(function <= 2 ? bigEndian16(pdu + 3)
@@ -828,22 +847,28 @@ PlcProtocolDriverModbusTCP::FrameCheck PlcProtocolDriverModbusTCP::checkFrame(in
 }
 
 void PlcProtocolDriverModbusTCP::receive(PlcConnectionBase* link) {
-    for (int i = 0; i < bytesPerCall; ++i) {
-        if (receivedCount > maxCollected) {
-            answerOverflow(link);
+    // Bytes come in blocks; what follows a complete answer in its block is dropped, as it would
+    // be before the next request.
+    std::uint8_t block[bytesPerCall];
+    for (int taken = 0; taken < bytesPerCall;) {
+        const int got = link->readBytes(block, bytesPerCall - taken);
+        if (got <= 0)
             return;
-        }
-        const int byte = link->readByte();
-        if (byte < 0)
-            return;
-        receiveBuffer[receivedCount++] = static_cast<std::uint8_t>(byte);
-        if (receivedCount > answerHeaderSize() && testAnswer()) {
-            endTransaction(Failure::none);
-            return;
-        }
-        if (responseTimer == 0) {
-            responseTimeout(link);
-            return;
+        taken += got;
+        for (int i = 0; i < got; ++i) {
+            if (receivedCount > maxCollected) {
+                answerOverflow(link);
+                return;
+            }
+            receiveBuffer[receivedCount++] = block[i];
+            if (receivedCount > answerHeaderSize() && testAnswer()) {
+                endTransaction(Failure::none);
+                return;
+            }
+            if (responseTimer == 0) {
+                responseTimeout(link);
+                return;
+            }
         }
     }
 }

@@ -53,6 +53,8 @@ public:
     void setOptimizerState(int state) override;
     bool setMaxBlockSize(int value) override;
     void statisticsTick(std::uint32_t elapsedMilliseconds) override;
+    Clock::time_point nextProcessTime() override;
+    bool awaitingAnswer() override;
 
     static constexpr int responseTimeoutMs = 3000;
     // Waiting bytes read and dropped before a request and after a time-out.
@@ -137,6 +139,8 @@ protected:
     // A time-out after bytes that made no answer: something came, but it could not be read.
     Failure timeoutFailure() const { return receivedCount > 0 ? Failure::unreadable : Failure::noAnswer; }
     void discardInput(PlcConnectionBase* link, int limit);
+    // The link is reset at the next read, which the next process call makes at once.
+    void requestLinkReset(PlcConnectionBase* link);
     void restartPlan() { nextIndexOverride = 1; }
     // Reads the remaining waiting bytes (at most 300), resets the link and restarts the plan.
     void resetAfterTimeout(PlcConnectionBase* link);
@@ -212,7 +216,8 @@ private:
     bool linkWasUp = false;
     int nextIndexOverride = -1;
     int responseTimer = 0;
-    int pollCountdown = 0;
+    // A reset of the link was asked for; the next process call carries it out.
+    bool resetPending = false;
     std::uint32_t lastWrapTick = 0;
     std::uint16_t transactionId = 0;
     std::uint16_t sentTransactionId = 0;

@@ -574,12 +574,19 @@ bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeLifeBitWord(int, int,
 
 // ---- the exchange ----
 
-void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::statisticsTick(std::uint32_t elapsed)
+PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::Clock::time_point
+PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::nextProcessTime()
 {
-    PlcProtocolDriverTransaction::statisticsTick(elapsed);
-    const int left = pollCountdown.load() - static_cast<int>(elapsed);
-    pollCountdown.store(left < 0 ? 0 : left);
+    // Every exchange runs inside one process call, so only a due poll, a placed write or a
+    // connection to take down or build brings the next one.
+    if (awaitingReset || reconnectRequest.load() || rebuildRequest.load() || requests[0].pending.load())
+        return Clock::now();
+    if (!connected.load() || planSize.load() == 0)
+        return Clock::time_point::max();
+    return pollDueAt();
 }
+
+bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::awaitingAnswer() { return false; }
 
 bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::receiveBytes(PlcConnectionBase& link,
                                                                    std::uint8_t* into, int count,
@@ -587,9 +594,9 @@ bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::receiveBytes(PlcConnection
 {
     int got = 0;
     while (got < count) {
-        const int byte = link.readByte();
-        if (byte >= 0) {
-            into[got++] = static_cast<std::uint8_t>(byte);
+        const int taken = link.readBytes(into + got, count - got);
+        if (taken > 0) {
+            got += taken;
             continue;
         }
         const DWORD now = GetTickCount();
@@ -743,7 +750,7 @@ void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::dropConnection(PlcConnecti
 void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::pollTransaction(PlcConnectionBase& link,
                                                                       CommunicationAreaS5FW& entry)
 {
-    pollCountdown.store(pollInterval.load());
+    pollStarted(pollInterval.load());
     std::vector<std::uint8_t> data;
     const int code = readEntry(link, entry, data);
     if (code != 0) {
@@ -866,7 +873,7 @@ void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::process(PlcConnectionBase*
         dropConnection(*link);
     if (awaitingReset) {
         // The reset happens at the link's next read; connect again only once it is down.
-        for (int i = 0; i < DRAIN_LIMIT && link->readByte() >= 0; ++i) {}
+        link->discardWaiting(DRAIN_LIMIT);
         if (link->isConnected())
             return;
         awaitingReset = false;
@@ -903,7 +910,7 @@ void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::process(PlcConnectionBase*
     }
     CommunicationAreaS5FW* entry = nullptr;
     if (!write.pending.load()) {
-        if (pollCountdown.load() > 0)
+        if (!pollDue())
             return;
         entry = nextPlanEntry();
         if (!entry)
@@ -911,7 +918,7 @@ void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::process(PlcConnectionBase*
         entry->pending.store(1);
     }
 
-    for (int i = 0; i < DRAIN_LIMIT && link->readByte() >= 0; ++i) {}
+    link->discardWaiting(DRAIN_LIMIT);
     if (entry)
         pollTransaction(*link, *entry);
     else

@@ -52,7 +52,8 @@ public:
     std::string protocolName() override;
     bool writeByte(int area, int db, int address, int value) override;
 
-    void statisticsTick(std::uint32_t elapsedMilliseconds) override;
+    Clock::time_point nextProcessTime() override;
+    bool awaitingAnswer() override;
 
     // Exchange error codes.
     enum ErrorCode {
@@ -113,7 +114,6 @@ private:
     std::atomic<int> lastConnectError{0};
     std::atomic<int> negotiatedPduSize{0};
     std::atomic<int> pollInterval{0};
-    std::atomic<int> pollCountdown{0};
     std::atomic<std::uint8_t> rebuildRequest{0};
     // Set by a rack or slot change: the next process call drops the connection.
     std::atomic<std::uint8_t> reconnectRequest{0};

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace {
 using Bytes = ModbusScriptedPeer::Bytes;
@@ -215,6 +216,10 @@ TEST(ModbusFault, PeerThatMisbehavesLosesItsValuesUntilItAnswersAgain) {
                 served = 0;
             if (connection == 1 && served++ >= 1)
                 return c.bad(r);
+            // The new connection answers its first request late, so the time the values are
+            // invalid is long enough to be seen.
+            if (connection > 1 && served++ == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
             return std::vector<Bytes>{answerFor(r, Framing::mbap)};
         });
         self = &peer;
