@@ -260,18 +260,20 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
+        // Windows at 100 ms are longer, so that each holds enough reads.
         struct ReadCase {
             int interval, pace;
+            double window;
             double *ours, *theirs;
         };
-        for (const ReadCase c : {ReadCase{0, 10, &ourReadCpu0, &theirReadCpu10},
-                                 ReadCase{100, 100, &ourReadCpu100, &theirReadCpu100}}) {
+        for (const ReadCase c : {ReadCase{0, 10, seconds, &ourReadCpu0, &theirReadCpu10},
+                                 ReadCase{100, 100, 2.5 * seconds, &ourReadCpu100, &theirReadCpu100}}) {
             if (!pollBlock(channel, c.interval, blockRegisters))
                 return 1;
             std::vector<double> ours, theirs;
-            for (int round = 0; round < 3; ++round) {
-                ours.push_back(ourCpuPerRead(channel, threads, seconds));
-                theirs.push_back(libmodbusCpuPerRead(ctx, seconds, c.pace));
+            for (int round = 0; round < rounds; ++round) {
+                ours.push_back(ourCpuPerRead(channel, threads, c.window));
+                theirs.push_back(libmodbusCpuPerRead(ctx, c.window, c.pace));
             }
             *c.ours = median(ours);
             *c.theirs = median(theirs);
@@ -322,7 +324,8 @@ int main(int argc, char** argv) {
     }
 
     std::printf("Modbus/TCP class 1 on 127.0.0.1 against a libmodbus server process; writes with "
-                "function code 6, %d rounds of %d per side, reads of %d registers, %.1f s windows\n",
+                "function code 6, %d rounds of %d per side, reads of %d registers in %.1f s windows "
+                "(100 ms: 2.5 times as long), medians\n",
                 rounds, perRound, blockRegisters, seconds);
     std::printf("%-46s %10s %10s %8s   %s\n", "", "ours", "libmodbus", "ratio", "target");
     for (WriteCase& c : writeCases) {
