@@ -1,10 +1,12 @@
 // Cost and latency of our Modbus/TCP channel through the server library against a libmodbus
 // server process, with a libmodbus client measured in the same run. Our rounds and the client's
-// alternate (ours, theirs, ours, theirs), so both see the same machine and the ratios hold still.
+// alternate (ours, theirs, ours, theirs), so both see the same machine and the ratios hold still;
+// during the client's rounds our channel polls nothing.
 // Prints figures, ratios and the targets they are held to.
 //   bench_modbus [seconds per window, default 2] [writes per round, default 100] [rounds, default 6]
 #include "ModbusPeerProcess.h"
 #include "PlcServerChannel.h"
+#include "ThreadCosts.h"
 
 #include <modbus.h>
 
@@ -12,15 +14,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
-#include <fstream>
-#include <set>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <time.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -33,50 +31,6 @@ double cpuSeconds(clockid_t clock) {
     clock_gettime(clock, &t);
     return t.tv_sec + t.tv_nsec / 1e9;
 }
-
-std::set<int> taskIds() {
-    std::set<int> ids;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (dirent* entry = readdir(tasks))
-            if (entry->d_name[0] != '.')
-                ids.insert(std::atoi(entry->d_name));
-        closedir(tasks);
-    }
-    return ids;
-}
-
-// The threads of the channels: every thread but those of the benchmark and its peer process's
-// reader, which were there before the first channel.
-class ChannelThreads {
-public:
-    explicit ChannelThreads(const std::set<int>& harness) {
-        for (int id : taskIds())
-            if (harness.count(id) == 0)
-                ids.push_back(id);
-    }
-    double cpuSeconds() const {
-        double total = 0;
-        for (int id : ids)
-            total += ::cpuSeconds(threadClock(id));
-        return total;
-    }
-    // Context switches: each wake-up of a sleeping thread is one.
-    long wakeUps() const {
-        long total = 0;
-        for (int id : ids) {
-            std::ifstream status("/proc/self/task/" + std::to_string(id) + "/status");
-            for (std::string line; std::getline(status, line);)
-                if (line.find("voluntary_ctxt_switches:") != std::string::npos)
-                    total += std::atol(line.substr(line.find(':') + 1).c_str());
-        }
-        return total;
-    }
-
-private:
-    // The kernel's CPU clock of one thread of this process, as pthread_getcpuclockid makes it.
-    static clockid_t threadClock(int id) { return static_cast<clockid_t>((~static_cast<unsigned>(id) << 3) | 6); }
-    std::vector<int> ids;
-};
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -103,9 +57,21 @@ Spread spread(std::vector<double> samples) {
 
 double median(std::vector<double> values) { return spread(std::move(values)).median; }
 
+// The median of the ratios of rounds run side by side, which the machine's drift cancels out of.
+double pairedRatio(const std::vector<double>& ours, const std::vector<double>& theirs) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < ours.size() && i < theirs.size(); ++i)
+        if (theirs[i] > 0)
+            ratios.push_back(ours[i] / theirs[i]);
+    return median(ratios);
+}
+
+void row(const char* name, double ours, double theirs, double ratio, const char* target) {
+    std::printf("%-46s %10.3f %10.3f %8.2f   %s\n", name, ours, theirs, ratio, target);
+}
+
 void row(const char* name, double ours, double theirs, const char* target) {
-    std::printf("%-46s %10.3f %10.3f %8.2f   %s\n", name, ours, theirs, theirs != 0 ? ours / theirs : 0,
-                target);
+    row(name, ours, theirs, theirs != 0 ? ours / theirs : 0, target);
 }
 
 void single(const char* name, double value, const char* unit, const char* target = "") {
@@ -130,6 +96,13 @@ bool pollBlock(PlcServerChannel& channel, int interval, int registers) {
     return PlcServerChannel::waitUntil([&] { return channel.validInt16(PLC_AREA_DEFAULT, 0, registers - 1); });
 }
 
+// Our channel polls nothing (its driver keeps its working exchange), so that the libmodbus
+// client meets a server that serves it alone, as an idle one would.
+void silence(PlcServerChannel& channel) {
+    channel->pollClearList();
+    channel->pollStart();
+}
+
 modbus_t* connectLibmodbus(int port) {
     modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
     if (ctx == nullptr || modbus_connect(ctx) != 0)
@@ -142,14 +115,16 @@ modbus_t* connectLibmodbus(int port) {
 // ours all threads of the process, theirs the one thread that runs the client.
 struct Writes {
     std::vector<double> ours, theirs;
-    double ourCpu = 0, theirCpu = 0;
-    int ourCount = 0, theirCount = 0;
+    // CPU per write of each round, in microseconds.
+    std::vector<double> ourCpu, theirCpu;
 };
 
-bool writeRounds(PlcServerChannel& channel, const ChannelThreads& threads, modbus_t* ctx, int rounds,
-                 int perRound, Writes& out) {
+bool writeRounds(PlcServerChannel& channel, const ThreadCosts& threads, modbus_t* ctx, int rounds,
+                 int perRound, int interval, int registers, Writes& out) {
     const auto ourCpuSeconds = [&] { return cpuSeconds(CLOCK_THREAD_CPUTIME_ID) + threads.cpuSeconds(); };
     for (int round = 0; round < rounds; ++round) {
+        if (!pollBlock(channel, interval, registers))
+            return false;
         double cpu = ourCpuSeconds();
         for (int i = 0; i < perRound; ++i) {
             const auto start = Clock::now();
@@ -157,9 +132,9 @@ bool writeRounds(PlcServerChannel& channel, const ChannelThreads& threads, modbu
                 return false;
             out.ours.push_back(msSince(start));
         }
-        out.ourCpu += ourCpuSeconds() - cpu;
-        out.ourCount += perRound;
+        out.ourCpu.push_back((ourCpuSeconds() - cpu) * 1e6 / perRound);
 
+        silence(channel);
         cpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         for (int i = 0; i < perRound; ++i) {
             const auto start = Clock::now();
@@ -167,8 +142,7 @@ bool writeRounds(PlcServerChannel& channel, const ChannelThreads& threads, modbu
                 return false;
             out.theirs.push_back(msSince(start));
         }
-        out.theirCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu;
-        out.theirCount += perRound;
+        out.theirCpu.push_back((cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu) * 1e6 / perRound);
     }
     return true;
 }
@@ -191,7 +165,7 @@ double libmodbusCpuPerRead(modbus_t* ctx, double seconds, int paceMs) {
 }
 
 // CPU per completed poll of our channel over the window.
-double ourCpuPerRead(PlcServerChannel& channel, const ChannelThreads& threads, double seconds) {
+double ourCpuPerRead(PlcServerChannel& channel, const ThreadCosts& threads, double seconds) {
     const int before = channel.readRegister(PLC_AREA_DEFAULT, 0, 0xFC10);
     const double cpu = threads.cpuSeconds();
     sleepSeconds(seconds);
@@ -205,7 +179,7 @@ struct Background {
 };
 
 // What the channels cost over the window.
-Background background(const ChannelThreads& threads, double seconds) {
+Background background(const ThreadCosts& threads, double seconds) {
     const double cpu = threads.cpuSeconds();
     const long wakeUps = threads.wakeUps();
     const auto start = Clock::now();
@@ -230,7 +204,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the libmodbus client did not connect\n");
         return 1;
     }
-    const std::set<int> harness = taskIds();
+    // The benchmark's own threads and its peer's reader; every later one is a channel's.
+    const std::set<int> harness = ThreadCosts::threadIds();
 
     struct WriteCase {
         const char* name;
@@ -244,7 +219,8 @@ int main(int argc, char** argv) {
         {"polling 125 registers at 100 ms", 100, blockRegisters, {}},
         {"polling 125 registers at interval 0", 0, blockRegisters, {}},
     };
-    double ourReadCpu0 = 0, theirReadCpu10 = 0, ourReadCpu100 = 0, theirReadCpu100 = 0;
+    // CPU per read of each round, in microseconds.
+    std::vector<double> ourReadCpu0, theirReadCpu10, ourReadCpu100, theirReadCpu100;
     {
         PlcServerChannel channel(modbusChannel(port));
         if (!channel.ready()) {
@@ -252,31 +228,29 @@ int main(int argc, char** argv) {
             return 1;
         }
         channel->setEnableFC06State(1);
-        const ChannelThreads threads(harness);
+        const ThreadCosts threads = ThreadCosts::since(harness);
         for (WriteCase& c : writeCases) {
-            if (!pollBlock(channel, c.interval, c.registers) ||
-                !writeRounds(channel, threads, ctx, rounds, perRound, c.writes)) {
+            if (!writeRounds(channel, threads, ctx, rounds, perRound, c.interval, c.registers, c.writes)) {
                 std::fprintf(stderr, "writes failed: %s\n", c.name);
                 return 1;
             }
         }
-        // Windows at 100 ms are longer, so that each holds enough reads.
+        // Twice as many read rounds, half as long; at 100 ms longer ones, so each holds enough
+        // reads.
         struct ReadCase {
             int interval, pace;
             double window;
-            double *ours, *theirs;
+            std::vector<double>*ours, *theirs;
         };
-        for (const ReadCase c : {ReadCase{0, 10, seconds, &ourReadCpu0, &theirReadCpu10},
-                                 ReadCase{100, 100, 2.5 * seconds, &ourReadCpu100, &theirReadCpu100}}) {
-            if (!pollBlock(channel, c.interval, blockRegisters))
-                return 1;
-            std::vector<double> ours, theirs;
-            for (int round = 0; round < rounds; ++round) {
-                ours.push_back(ourCpuPerRead(channel, threads, c.window));
-                theirs.push_back(libmodbusCpuPerRead(ctx, c.window, c.pace));
+        for (const ReadCase c : {ReadCase{0, 10, seconds / 2, &ourReadCpu0, &theirReadCpu10},
+                                 ReadCase{100, 100, 1.25 * seconds, &ourReadCpu100, &theirReadCpu100}}) {
+            for (int round = 0; round < 2 * rounds; ++round) {
+                if (!pollBlock(channel, c.interval, blockRegisters))
+                    return 1;
+                c.ours->push_back(ourCpuPerRead(channel, threads, c.window));
+                silence(channel);
+                c.theirs->push_back(libmodbusCpuPerRead(ctx, c.window, c.pace));
             }
-            *c.ours = median(ours);
-            *c.theirs = median(theirs);
         }
     }
     modbus_close(ctx);
@@ -290,14 +264,14 @@ int main(int argc, char** argv) {
         if (!channel.ready() || !pollBlock(channel, 1000, 1))
             return 1;
         sleepSeconds(1.0);
-        slow = background(ChannelThreads(harness), backgroundSeconds);
+        slow = background(ThreadCosts::since(harness), backgroundSeconds);
     }
     {
         PlcServerChannel channel(modbusChannel(port));
         if (!channel.ready())
             return 1;
         sleepSeconds(1.0);
-        idle = background(ChannelThreads(harness), backgroundSeconds);
+        idle = background(ThreadCosts::since(harness), backgroundSeconds);
     }
     {
         std::vector<std::unique_ptr<PlcServerChannel>> channels;
@@ -307,7 +281,7 @@ int main(int argc, char** argv) {
                 return 1;
         }
         sleepSeconds(0.5);
-        eight = background(ChannelThreads(harness), seconds);
+        eight = background(ThreadCosts::since(harness), seconds);
     }
 
     // Set-up (checkConnection_2023q1 to the registration notice) and shutdown (stop to release).
@@ -324,8 +298,8 @@ int main(int argc, char** argv) {
     }
 
     std::printf("Modbus/TCP class 1 on 127.0.0.1 against a libmodbus server process; writes with "
-                "function code 6, %d rounds of %d per side, reads of %d registers in %.1f s windows "
-                "(100 ms: 2.5 times as long), medians\n",
+                "function code 6, %d rounds of %d per side; reads of %d registers, twice as many "
+                "rounds of half of %.1f s (100 ms: 1.25 times); medians\n",
                 rounds, perRound, blockRegisters, seconds);
     std::printf("%-46s %10s %10s %8s   %s\n", "", "ours", "libmodbus", "ratio", "target");
     for (WriteCase& c : writeCases) {
@@ -335,11 +309,14 @@ int main(int argc, char** argv) {
         row("  median", ours.median, theirs.median, "ratio <= 1.3");
         row("  p99", ours.p99, theirs.p99, "ratio <= 2");
     }
+    // CPU figures: medians of the rounds, and the median of the rounds' ratios.
     const Writes& idleWrites = writeCases[0].writes;
-    row("CPU per write, idle channel (us)", idleWrites.ourCpu * 1e6 / idleWrites.ourCount,
-        idleWrites.theirCpu * 1e6 / idleWrites.theirCount, "ratio <= 1.5");
-    row("CPU per read, ours at 0, theirs every 10 ms (us)", ourReadCpu0, theirReadCpu10, "ratio <= 1.2");
-    row("CPU per read, both every 100 ms (us)", ourReadCpu100, theirReadCpu100, "ratio <= 1.2");
+    row("CPU per write, idle channel (us)", median(idleWrites.ourCpu), median(idleWrites.theirCpu),
+        pairedRatio(idleWrites.ourCpu, idleWrites.theirCpu), "ratio <= 1.5");
+    row("CPU per read, ours at 0, theirs every 10 ms (us)", median(ourReadCpu0), median(theirReadCpu10),
+        pairedRatio(ourReadCpu0, theirReadCpu10), "ratio <= 1.2");
+    row("CPU per read, both every 100 ms (us)", median(ourReadCpu100), median(theirReadCpu100),
+        pairedRatio(ourReadCpu100, theirReadCpu100), "ratio <= 1.2");
     single("one register every 1000 ms: CPU", slow.cpuPercent, "% of a core", "< 0.05");
     single("one register every 1000 ms: wake-ups", slow.wakeUpsPerSecond, "per second", "<= 3");
     single("started, nothing to poll: CPU", idle.cpuPercent, "% of a core", "< 0.02");

@@ -213,8 +213,9 @@ std::string PlcProtocolDriverCOMLI::registerName(int reg, int count)
 
 std::string PlcProtocolDriverCOMLI::ioName(int bitAddress)
 {
-    // I/O memory is written in octal, as the COMLI address format shows it.
-    return format("M%o", bitAddress);
+    // I/O memory is written in octal, as the COMLI address format shows it; no I/O bit has a
+    // negative address, so one of those is shown as it came.
+    return format(bitAddress < 0 ? "M%d" : "M%o", bitAddress);
 }
 
 bool PlcProtocolDriverCOMLI::placeWrite(CommunicationAreaComli::Kind kind, char type, int first,
@@ -245,8 +246,7 @@ bool PlcProtocolDriverCOMLI::writeIOBytes(int bitAddress, std::uint8_t first, st
 {
     const int firstByte = bitAddress >> 3;
     if (bitAddress < 0 || !ComliIORam::inRange(firstByte) || !ComliIORam::inRange(firstByte + 1)) {
-        setLastWriteError("COMLI has no I/O bits %s to %s: nothing was written.",
-                          ioName(bitAddress).c_str(), ioName(bitAddress + 15).c_str());
+        setLastWriteError("COMLI has no I/O word at %s: nothing was written.", ioName(bitAddress).c_str());
         return false;
     }
     return placeWrite(CommunicationAreaComli::IO_BYTES, '0', firstByte, firstByte + 1, 0,
@@ -360,10 +360,13 @@ PlcProtocolDriverCOMLI::Clock::time_point PlcProtocolDriverCOMLI::nextProcessTim
     const auto now = Clock::now();
     if (transactionInProgress)
         return now + std::chrono::milliseconds(responseTimer);
-    if (requests[0].pending.load() || rebuildRequest.load())
+    if (rebuildRequest.load())
         return now;
+    // Stopped, no request starts, a write's neither.
     if (!lastRunning)
         return Clock::time_point::max();
+    if (requests[0].pending.load())
+        return now;
     // A plan record comes round when its period has passed and the poll interval allows.
     auto due = Clock::time_point::max();
     for (int i = 1; i <= PLAN_ENTRIES; ++i) {

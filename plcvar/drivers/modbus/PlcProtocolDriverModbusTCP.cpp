@@ -480,7 +480,7 @@ PlcProtocolDriverModbusTCP::Clock::time_point PlcProtocolDriverModbusTCP::nextPr
         return now + std::chrono::milliseconds(responseTimer);
     if (requests[0].pending.load() || rebuildRequest.load() || requestedUnit.load() != 0 || resetPending)
         return now;
-    return planSize.load() > 1 ? pollDueAt() : Clock::time_point::max();
+    return planSize.load() > 1 && !nothingToPoll ? pollDueAt() : Clock::time_point::max();
 }
 
 bool PlcProtocolDriverModbusTCP::awaitingAnswer() { return transactionOutstanding.load() != 0; }
@@ -702,6 +702,8 @@ void PlcProtocolDriverModbusTCP::nextTransaction(PlcConnectionBase* link) {
             }
         }
         currentPlanIndex.store(current);
+        // Nothing may be polled (its devices are disabled): the channel waits for a change.
+        nothingToPoll = index < 0;
         if (index < 0)
             return;
     }

@@ -218,6 +218,8 @@ private:
     int responseTimer = 0;
     // A reset of the link was asked for; the next process call carries it out.
     bool resetPending = false;
+    // The last look through the plan found no entry that may be polled.
+    bool nothingToPoll = false;
     std::uint32_t lastWrapTick = 0;
     std::uint16_t transactionId = 0;
     std::uint16_t sentTransactionId = 0;

@@ -581,7 +581,7 @@ PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::nextProcessTime()
     // connection to take down or build brings the next one.
     if (awaitingReset || reconnectRequest.load() || rebuildRequest.load() || requests[0].pending.load())
         return Clock::now();
-    if (!connected.load() || planSize.load() == 0)
+    if (!connected.load() || planSize.load() == 0 || nothingToPoll)
         return Clock::time_point::max();
     return pollDueAt();
 }
@@ -913,6 +913,8 @@ void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::process(PlcConnectionBase*
         if (!pollDue())
             return;
         entry = nextPlanEntry();
+        // A plan withdrawn by poll stop: the channel waits for the next poll start.
+        nothingToPoll = entry == nullptr;
         if (!entry)
             return;
         entry->pending.store(1);

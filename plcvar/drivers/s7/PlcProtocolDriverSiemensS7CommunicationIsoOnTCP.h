@@ -119,6 +119,8 @@ private:
     std::atomic<std::uint8_t> reconnectRequest{0};
     // A reset of the link was asked for; wait until the link has really gone down.
     bool awaitingReset = false;
+    // The last look through the plan found every entry withdrawn.
+    bool nothingToPoll = false;
 
     std::mutex imagesLock;
     std::array<std::atomic<S5Datablock*>, DATABLOCKS> datablocks{};

@@ -232,6 +232,10 @@ TEST(ComliDriver, AcknowledgeEndingInAnSTXIsTaken)
         EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(2500)) << "write " << value;
         EXPECT_EQ(s.slave.registerValue(9), value);
     }
+    // A withdrawn plan leaves the channel asleep.
+    const PlcServerChannel::Costs asleep = channel->costsOver(500);
+    EXPECT_LT(asleep.wakeUps, 50);
+    EXPECT_LT(asleep.cpuShare, 0.1);
 }
 
 TEST(ComliDriver, SpoiledAnswerIsCountedAndTheRequestRepeatedAfter3s)

@@ -252,6 +252,12 @@ TEST(ModbusScriptedDriver, RtuDisabledDevicesAreNeverPolledNorValid) {
     const auto requests = peer.requests();
     for (std::size_t i = before + 1; i < requests.size(); ++i)
         EXPECT_EQ(requests[i][0], 17) << "request " << i;
+
+    // With every planned device off there is nothing to poll, and the channel sleeps.
+    ASSERT_TRUE(channel.writeInt16(regs, 0, 0xFC31, 0));
+    const PlcServerChannel::Costs asleep = channel.costsOver(500);
+    EXPECT_LT(asleep.wakeUps, 50);
+    EXPECT_LT(asleep.cpuShare, 0.1);
 }
 
 TEST(ModbusScriptedDriver, ThirtyTwoBitRegistersStringsAndDesignations) {

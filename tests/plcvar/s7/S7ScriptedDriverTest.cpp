@@ -288,6 +288,10 @@ TEST(S7Scripted, PollStopHoldsPollingUntilPollStart)
     }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(readItems(peer).size(), stopped);
+    // A withdrawn plan leaves the channel asleep.
+    const PlcServerChannel::Costs asleep = channel->costsOver(500);
+    EXPECT_LT(asleep.wakeUps, 50);
+    EXPECT_LT(asleep.cpuShare, 0.1);
     (*channel)->pollStart();
     EXPECT_TRUE(PlcServerChannel::waitUntil([&] { return readItems(peer).size() > stopped + 3; }));
 }
