@@ -65,13 +65,13 @@ public:
     static constexpr int REG_LONGEST_WRITE_DURATION = 0xFC22;
 
 protected:
-    // Steps 2 to 5 of a synchronous write, on the caller's thread. Under the write lock: refuses
-    // when the request is already pending, else runs fill (which sets the driver's request
-    // fields), notes the start time, marks the request pending and not failed and wakes the
-    // communication thread; then waits until the communication thread has completed it. When the
-    // shutdown flag rises meanwhile it gives up with false; with shutdownAreaName given it also
-    // sets the message "The variable area %s can not be written to during shutdown of the
-    // driver.".
+    // The synchronous write, on the caller's thread. Under the write lock: refuses during a
+    // shutdown, else runs fill (which sets the driver's request fields), notes the start time and
+    // marks the request pending and not failed; then carries it out itself through the write
+    // server, or, where there is none, wakes the communication thread and waits until that has
+    // completed it. When the shutdown flag rises meanwhile it gives up with false; with
+    // shutdownAreaName given it also sets the message "The variable area %s can not be written to
+    // during shutdown of the driver.".
     bool placeWriteAndWait(CommunicationAreaBase& request, const std::function<void()>& fill,
                            const char* shutdownAreaName);
     // Communication thread: ends the write request. A success is counted with its duration.

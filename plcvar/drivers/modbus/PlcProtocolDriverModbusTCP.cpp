@@ -676,15 +676,18 @@ void PlcProtocolDriverModbusTCP::nextTransaction(PlcConnectionBase* link) {
     } else {
         if (!pollDue())
             return;
+        // The plan's entries are the first ones: past the last the cursor wraps, as it would
+        // after stepping over the disabled rest, and one pass through them is a full turn.
+        const int inUse = planSize.load() - 1;
         int current = currentPlanIndex.load();
-        for (int step = 0; step < planEntries; ++step) {
+        for (int step = 0; step < inUse; ++step) {
             if (nextIndexOverride > 0) {
                 current = nextIndexOverride;
                 nextIndexOverride = -1;
             } else {
                 ++current;
             }
-            if (current > planEntries) {
+            if (current > inUse) {
                 current = 1;
                 const std::uint32_t now = GetTickCount();
                 const int entries = planSize.load() - 1;
