@@ -496,6 +496,24 @@ bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeBoolean(int area, int
                       state != 0);
 }
 
+bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writableWord(const char* variable, int area,
+                                                                   int db, int address)
+{
+    if (!isByteArea(area) || !S5Datablock::inRange(address)) {
+        setLastWriteError("A %s variable can not be written to the variable area %s using the %s "
+                          "protocol.",
+                          variable, areaMessageName(area), protocolName().c_str());
+        return false;
+    }
+    if (isDatablockArea(area) && !validDatablock(resolveDatablock(db))) {
+        setLastWriteError("A %s variable can not be written to the datablock %d using the %s "
+                          "protocol.",
+                          variable, resolveDatablock(db), protocolName().c_str());
+        return false;
+    }
+    return true;
+}
+
 bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeInt16(int area, int db, int address,
                                                                 int value, int)
 {
@@ -504,18 +522,8 @@ bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeInt16(int area, int d
     const auto word = static_cast<std::uint32_t>(value) & 0xFFFF;
     if (isElementArea(area) && address >= 0 && address < S5Datablock::SIZE / 2)
         return placeWrite(letterOf(area), 0, address, 1, word, 2);
-    if (!isByteArea(area) || !S5Datablock::inRange(address)) {
-        setLastWriteError("A 16 bit integer variable can not be written to the variable area %s "
-                          "using the %s protocol.",
-                          areaMessageName(area), protocolName().c_str());
+    if (!writableWord("16 bit integer", area, db, address))
         return false;
-    }
-    if (isDatablockArea(area) && !validDatablock(resolveDatablock(db))) {
-        setLastWriteError("A 16 bit integer variable can not be written to the datablock %d using "
-                          "the %s protocol.",
-                          resolveDatablock(db), protocolName().c_str());
-        return false;
-    }
     return placeWrite(letterOf(area), resolveDatablock(db), address, 2, word, 2);
 }
 
@@ -524,18 +532,8 @@ bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeInt32(int area, int d
 {
     if (address >= FIRST_SYSTEM_REGISTER)
         return address == REG_COMPLETED_WRITES && writeSystemRegister(address, value);
-    if (!isByteArea(area) || !S5Datablock::inRange(address)) {
-        setLastWriteError("A 32 bit integer variable can not be written to the variable area %s "
-                          "using the %s protocol.",
-                          areaMessageName(area), protocolName().c_str());
+    if (!writableWord("32 bit integer", area, db, address))
         return false;
-    }
-    if (isDatablockArea(area) && !validDatablock(resolveDatablock(db))) {
-        setLastWriteError("A 32 bit integer variable can not be written to the datablock %d using "
-                          "the %s protocol.",
-                          resolveDatablock(db), protocolName().c_str());
-        return false;
-    }
     return placeWrite(letterOf(area), resolveDatablock(db), address, 4,
                       static_cast<std::uint32_t>(value), 4);
 }
@@ -543,18 +541,8 @@ bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeInt32(int area, int d
 bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeFloat(int area, int db, int address,
                                                                 float value, int)
 {
-    if (!isByteArea(area) || !S5Datablock::inRange(address)) {
-        setLastWriteError("A floating point variable can not be written to the variable area %s "
-                          "using the %s protocol.",
-                          areaMessageName(area), protocolName().c_str());
+    if (!writableWord("floating point", area, db, address))
         return false;
-    }
-    if (isDatablockArea(area) && !validDatablock(resolveDatablock(db))) {
-        setLastWriteError("A floating point variable can not be written to the datablock %d using "
-                          "the %s protocol.",
-                          resolveDatablock(db), protocolName().c_str());
-        return false;
-    }
     std::uint32_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     return placeWrite(letterOf(area), resolveDatablock(db), address, 4, bits, 4);

@@ -72,6 +72,9 @@ public:
     static constexpr int RECEIVE_TIMEOUT_MS = 3000;
 
 private:
+    // False, with the message for the kind of variable, when the area, the address or the
+    // datablock of a word, double word or float cannot be written.
+    bool writableWord(const char* variable, int area, int db, int address);
     int connect(PlcConnectionBase& link);
     // One frame within the deadline (a tick count); empty frames are skipped, a few per call.
     int receiveFrame(PlcConnectionBase& link, DWORD deadline);
