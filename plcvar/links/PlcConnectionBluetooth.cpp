@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -87,8 +86,14 @@ std::string PlcConnectionBluetooth::typeName()
 
 void PlcConnectionBluetooth::service()
 {
-    if (connected_)
+    if (connected_) {
+        // A peer that hung up is gone once what it sent before has been handed out.
+        if (hangUpSeen() && !peerClosed())
+            refill();
+        if (peerClosed() && !hasBufferedBytes())
+            disconnect();
         return;
+    }
     if (socketExists_) {
         connectSocket();
         return;
@@ -115,8 +120,10 @@ void PlcConnectionBluetooth::connectSocket()
         const int error = SocketError::fromErrno(errno);
         done = error == SocketError::alreadyConnected || (error == SocketError::wouldBlock && waitConnected(fd_));
     }
-    if (done)
+    if (done) {
+        connectionStarted();
         connected_ = true;
+    }
     else
         closeSocket(); // a failed RFCOMM socket cannot connect again; the next turns make a new one
 }
@@ -183,17 +190,38 @@ int PlcConnectionBluetooth::lookupChannel()
 void PlcConnectionBluetooth::requestReset()
 {
     if (connected_)
-        reset_ = true;
+        resetOnNextRead();
 }
 
 int PlcConnectionBluetooth::readByte()
 {
-    if (reset_) {
-        reset_ = false;
-        disconnect();
-        return -1;
-    }
-    return takeWaitingByte();
+    return resetInstead() ? -1 : takeWaitingByte();
+}
+
+int PlcConnectionBluetooth::readBytes(std::uint8_t* out, int max)
+{
+    return resetInstead() ? 0 : takeWaitingBytes(out, max);
+}
+
+int PlcConnectionBluetooth::eventHandle() const
+{
+    return connected_ ? fd_ : -1;
+}
+
+short PlcConnectionBluetooth::eventMask(bool answerAwaited) const
+{
+    if (!connected_ || peerClosed())
+        return 0;
+    return static_cast<short>(POLLRDHUP | (answerAwaited ? POLLIN : 0));
+}
+
+PlcConnectionBase::Clock::time_point PlcConnectionBluetooth::nextServiceTime()
+{
+    // Not connected, it tries again as often as a turn used to come; connected, only the peer's
+    // close brings work.
+    if (!connected_)
+        return Clock::now() + std::chrono::milliseconds(10);
+    return peerClosed() ? Clock::now() : Clock::time_point::max();
 }
 
 int PlcConnectionBluetooth::readSystemRegister(int index)

@@ -22,6 +22,10 @@ public:
     int readByte() override;
     int readSystemRegister(int index) override;
     bool send(const void* bytes, int length) override;
+    int readBytes(std::uint8_t* out, int max) override;
+    int eventHandle() const override;
+    short eventMask(bool answerAwaited) const override;
+    Clock::time_point nextServiceTime() override;
 
     // Parses "%02x:%02x:%02x:%02x:%02x:%02x" into six bytes, least significant first.
     static bool parseAddress(const char* text, std::uint8_t (&address)[6]);
@@ -43,6 +47,5 @@ private:
     std::atomic<bool> connected_{false};
     bool socketExists_ = false;
     std::atomic<bool> abort_{false};
-    std::atomic<bool> reset_{false};
     std::atomic<int> disconnections_{0};
 };

@@ -13,7 +13,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -63,6 +62,19 @@ std::string PlcConnectionWiFi_NonBlocking::typeName()
 
 void PlcConnectionWiFi_NonBlocking::service()
 {
+    // Called now and then without a wait of its own: look at the socket first.
+    short seen = 0;
+    if (created_) {
+        pollfd watch{fd_, eventMask(true), 0};
+        if (poll(&watch, 1, 0) > 0)
+            seen = watch.revents;
+    }
+    serviceAfterWait(seen);
+}
+
+void PlcConnectionWiFi_NonBlocking::serviceAfterWait(short revents)
+{
+    noteEvents(revents);
     if (!connected_)
         connecting_ = false;
     deliverNotifications();
@@ -83,10 +95,9 @@ void PlcConnectionWiFi_NonBlocking::deliverNotifications()
 {
     if (!created_)
         return;
-    pollfd watch{fd_, static_cast<short>(attemptPending_ ? POLLOUT : POLLIN), 0};
-    if (poll(&watch, 1, 0) <= 0)
-        return;
     if (attemptPending_) {
+        if (!takeWritableSeen())
+            return;
         int error = 0;
         socklen_t size = sizeof error;
         getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size);
@@ -94,20 +105,49 @@ void PlcConnectionWiFi_NonBlocking::deliverNotifications()
         onConnect(error);
         return;
     }
-    if (!connected_ || hasBufferedBytes())
+    if (!connected_)
         return;
-    // Readable with nothing to peek, or an error or hang-up with nothing left: the peer is gone.
-    // Bytes already taken into the buffer are handed out before the close is noticed.
-    char byte;
-    const ssize_t peeked = recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EINTR))
+    // After a hang-up the link reads on to learn whether the peer is gone; bytes it sent before
+    // are handed out first, and the close is taken once they are.
+    if (hangUpSeen() && !peerClosed())
+        refill();
+    if (peerClosed() && !hasBufferedBytes())
         onClose();
+}
+
+int PlcConnectionWiFi_NonBlocking::eventHandle() const
+{
+    return created_ ? fd_ : -1;
+}
+
+short PlcConnectionWiFi_NonBlocking::eventMask(bool answerAwaited) const
+{
+    if (attemptPending_)
+        return POLLOUT;
+    if (!connected_ || peerClosed())
+        return 0;
+    return static_cast<short>(POLLRDHUP | (answerAwaited ? POLLIN : 0));
+}
+
+PlcConnectionBase::Clock::time_point PlcConnectionWiFi_NonBlocking::nextServiceTime()
+{
+    const auto now = Clock::now();
+    if (connected_)
+        return peerClosed() ? now : Clock::time_point::max();
+    if (attemptPending_)
+        return Clock::time_point::max();
+    // A host name being looked up is asked after as often as a turn used to come.
+    if (lookup_)
+        return now + std::chrono::milliseconds(10);
+    const auto wait = static_cast<std::int32_t>(nextAttemptAt_ - GetTickCount());
+    return backoffMs_ == 0 || wait <= 0 ? now : now + std::chrono::milliseconds(wait);
 }
 
 void PlcConnectionWiFi_NonBlocking::onConnect(int error)
 {
     // A failed attempt may leave the socket unable to connect again; start the next one afresh.
     if (error == 0) {
+        connectionStarted();
         connected_ = true;
         connectedAt_ = GetTickCount();
     } else {
@@ -216,17 +256,17 @@ void PlcConnectionWiFi_NonBlocking::startConnect()
 void PlcConnectionWiFi_NonBlocking::requestReset()
 {
     if (connected_)
-        reset_ = true;
+        resetOnNextRead();
 }
 
 int PlcConnectionWiFi_NonBlocking::readByte()
 {
-    if (reset_) {
-        reset_ = false;
-        disconnect();
-        return -1;
-    }
-    return takeWaitingByte();
+    return resetInstead() ? -1 : takeWaitingByte();
+}
+
+int PlcConnectionWiFi_NonBlocking::readBytes(std::uint8_t* out, int max)
+{
+    return resetInstead() ? 0 : takeWaitingBytes(out, max);
 }
 
 int PlcConnectionWiFi_NonBlocking::readSystemRegister(int index)

@@ -26,6 +26,11 @@ public:
     int readByte() override;
     int readSystemRegister(int index) override;
     bool send(const void* bytes, int length) override;
+    int readBytes(std::uint8_t* out, int max) override;
+    int eventHandle() const override;
+    short eventMask(bool answerAwaited) const override;
+    Clock::time_point nextServiceTime() override;
+    void serviceAfterWait(short revents) override;
 
 protected:
     int waitHandle() const override;
@@ -34,6 +39,7 @@ private:
     // Host names are looked up off this thread and kept for a while.
     enum class Resolution { ready, pending, failed };
 
+    // The connect and close notifications, from what was seen on the socket.
     void deliverNotifications();
     Resolution resolveAddress(sockaddr_in& address);
     // The next attempt waits; each failure in a row doubles the wait up to maxBackoffMs.
@@ -54,7 +60,6 @@ private:
     // An attempt whose outcome the socket has not reported yet.
     bool attemptPending_ = false;
     std::atomic<bool> abort_{false};
-    std::atomic<bool> reset_{false};
     bool connecting_ = false;
 
     std::shared_ptr<HostLookup> lookup_;

@@ -32,6 +32,11 @@ void PlcProtocolDriverBase::wakeCommunication() const
         wakeHandler();
 }
 
+bool PlcProtocolDriverBase::serveWriteHere(const std::function<bool()>& done) const
+{
+    return writeServer && writeServer(done);
+}
+
 void PlcProtocolDriverBase::setWriteInFlight(bool inFlight, bool fromLifeBit)
 {
     lifeBitWriteInFlight.store(inFlight && fromLifeBit);

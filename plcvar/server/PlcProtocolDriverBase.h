@@ -2,9 +2,11 @@
 // The one interface through which the database reaches a protocol driver. The virtual operations
 // keep their slot order; drivers derive from PlcProtocolDriverTransaction, not from this class.
 // Threads: reads, validity tests, registrations and writes come from the client thread, process,
-// mayStop and stopHook from the communication thread, the life-bit operations from the life-bit
-// thread, requestShutdown from teardown.
+// mayStop and stopHook from the communication thread (or from a writer that carries out its own
+// write, under the same exchange lock), the life-bit operations from the life-bit thread,
+// requestShutdown from teardown.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -13,6 +15,8 @@ class PlcConnectionBase;
 
 class PlcProtocolDriverBase {
 public:
+    using Clock = std::chrono::steady_clock;
+
     PlcProtocolDriverBase() = default;
     PlcProtocolDriverBase(const PlcProtocolDriverBase&) = delete;
     PlcProtocolDriverBase& operator=(const PlcProtocolDriverBase&) = delete;
@@ -70,6 +74,11 @@ public:
     virtual bool setDisconnectOnRxTimeout(int state) = 0;
     // Copies the last write error (cut to size - 1 characters plus terminator) and clears it.
     virtual bool getLastWriteError(char* buffer, int size) = 0;
+    // When process must run again though no byte arrives and no write is placed (a poll that
+    // falls due, a time-out); Clock::time_point::max() when only such an event brings work.
+    virtual Clock::time_point nextProcessTime() = 0;
+    // True while an answer is awaited, so whoever runs the driver watches the link for bytes.
+    virtual bool awaitingAnswer() = 0;
 
     // The area's name as write error messages use it; codes outside 0 to 15 give "Unknown".
     static const char* areaMessageName(int area);
@@ -81,9 +90,14 @@ public:
     static void setThreadRole(ThreadRole role);
     static ThreadRole threadRole();
 
-    // Called (from any thread) when a write is placed, so the communication thread serves it at
-    // once instead of at its next turn. Set before the communication thread starts.
+    // Called (from any thread) when the communication thread has new work: a write it is to
+    // carry out, a registration. Set before the communication thread starts.
     void setWakeHandler(std::function<void()> wake) { wakeHandler = std::move(wake); }
+    // Carries a placed write out on the writer's own thread: runs the exchange until done()
+    // holds. False when it cannot run it there; the writer then waits for the communication
+    // thread. Set before any write.
+    using WriteServer = std::function<bool(const std::function<bool()>& done)>;
+    void setWriteServer(WriteServer serve) { writeServer = std::move(serve); }
     // True from a write's placing until its outcome; the communication thread then also wakes
     // on arriving bytes.
     bool writeInFlight() const { return writeInFlightFlag.load(); }
@@ -95,10 +109,12 @@ protected:
     // Copies and clears the text as getLastWriteError does.
     void takeLastWriteError(char* buffer, int size);
     void wakeCommunication() const;
+    bool serveWriteHere(const std::function<bool()>& done) const;
     void setWriteInFlight(bool inFlight, bool fromLifeBit);
 
 private:
     std::function<void()> wakeHandler;
+    WriteServer writeServer;
     std::atomic<bool> writeInFlightFlag{false};
     std::atomic<bool> lifeBitWriteInFlight{false};
 

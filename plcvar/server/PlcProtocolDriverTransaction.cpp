@@ -3,6 +3,7 @@
 #include "plcvar/links/PlcConnectionBase.h"
 #include "platform/TickCount.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 
@@ -119,6 +120,18 @@ bool PlcProtocolDriverTransaction::getLastWriteError(char* buffer, int size)
     return true;
 }
 
+PlcProtocolDriverTransaction::Clock::time_point PlcProtocolDriverTransaction::nextProcessTime()
+{
+    return Clock::now() + std::chrono::milliseconds(10);
+}
+
+bool PlcProtocolDriverTransaction::awaitingAnswer() { return false; }
+
+void PlcProtocolDriverTransaction::pollStarted(int intervalMilliseconds)
+{
+    nextPollAt = Clock::now() + std::chrono::milliseconds(std::max(intervalMilliseconds, leastPollGap.load()));
+}
+
 void PlcProtocolDriverTransaction::statisticsTick(std::uint32_t elapsedMilliseconds)
 {
     elapsedAccumulator += elapsedMilliseconds;
@@ -138,21 +151,28 @@ bool PlcProtocolDriverTransaction::placeWriteAndWait(CommunicationAreaBase& requ
                                                      const char* shutdownAreaName)
 {
     std::lock_guard<std::mutex> guard(writeLock);
-    if (request.pending.load())
+    // Only a shutdown leaves a request pending for the next writer.
+    if (request.pending.load() || shutdownFlag.load()) {
+        if (shutdownAreaName)
+            setLastWriteError("The variable area %s can not be written to during shutdown of "
+                              "the driver.",
+                              shutdownAreaName);
         return false;
+    }
     fill();
     writeStartTime.store(GetTickCount());
     request.failed.store(0);
     setWriteInFlight(true, threadRole() == ThreadRole::lifeBit);
     request.pending.store(1);
-    wakeCommunication();
-    std::unique_lock<std::mutex> wait(writeEndLock);
-    // The timed wake only guards against a pending mark cleared without completeWrite.
-    while (!writeEnded.wait_for(wait, std::chrono::milliseconds(100), [&] {
-        return request.pending.load() == 0 || shutdownFlag.load() != 0;
-    })) {
+    const auto done = [&] { return request.pending.load() == 0 || shutdownFlag.load() != 0; };
+    // The writer sends and reads itself where it can: no hand-off to another thread and back.
+    if (!serveWriteHere(done)) {
+        wakeCommunication();
+        std::unique_lock<std::mutex> wait(writeEndLock);
+        // The timed wake only guards against a pending mark cleared without completeWrite.
+        while (!writeEnded.wait_for(wait, std::chrono::milliseconds(100), done)) {
+        }
     }
-    wait.unlock();
     if (request.pending.load() != 0) {
         // The text first: teardown takes it over once no write is in flight.
         if (shutdownAreaName)

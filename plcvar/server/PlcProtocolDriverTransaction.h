@@ -42,6 +42,13 @@ public:
     bool setAlwaysReadFullBytes(int state) override;
     bool setDisconnectOnRxTimeout(int state) override;
     bool getLastWriteError(char* buffer, int size) override;
+    // A driver that cannot tell is run as often as a turn used to come, and watches no bytes.
+    Clock::time_point nextProcessTime() override;
+    bool awaitingAnswer() override;
+
+    // No two poll requests start closer than this, whatever the poll interval; the engine keeps
+    // the turn of 10 ms that a PLC has always seen at interval 0.
+    void setLeastPollGap(int milliseconds) { leastPollGap.store(milliseconds); }
 
     // Per-second rates; drivers extend it to count down their own timers (never below 0).
     virtual void statisticsTick(std::uint32_t elapsedMilliseconds);
@@ -58,13 +65,13 @@ public:
     static constexpr int REG_LONGEST_WRITE_DURATION = 0xFC22;
 
 protected:
-    // Steps 2 to 5 of a synchronous write, on the caller's thread. Under the write lock: refuses
-    // when the request is already pending, else runs fill (which sets the driver's request
-    // fields), notes the start time, marks the request pending and not failed and wakes the
-    // communication thread; then waits until the communication thread has completed it. When the
-    // shutdown flag rises meanwhile it gives up with false; with shutdownAreaName given it also
-    // sets the message "The variable area %s can not be written to during shutdown of the
-    // driver.".
+    // The synchronous write, on the caller's thread. Under the write lock: refuses during a
+    // shutdown, else runs fill (which sets the driver's request fields), notes the start time and
+    // marks the request pending and not failed; then carries it out itself through the write
+    // server, or, where there is none, wakes the communication thread and waits until that has
+    // completed it. When the shutdown flag rises meanwhile it gives up with false; with
+    // shutdownAreaName given it also sets the message "The variable area %s can not be written to
+    // during shutdown of the driver.".
     bool placeWriteAndWait(CommunicationAreaBase& request, const std::function<void()>& fill,
                            const char* shutdownAreaName);
     // Communication thread: ends the write request. A success is counted with its duration.
@@ -87,6 +94,12 @@ protected:
 
     bool isShuttingDown() const { return shutdownFlag.load() != 0; }
 
+    // Poll pacing: a poll request may start once the interval (at least the least gap) has
+    // passed since the previous one started.
+    bool pollDue() const { return Clock::now() >= nextPollAt; }
+    Clock::time_point pollDueAt() const { return nextPollAt; }
+    void pollStarted(int intervalMilliseconds);
+
     // 1 while the exchange with the PLC works; read by every thread.
     std::atomic<int> driverState{0};
 
@@ -102,7 +115,9 @@ private:
     std::atomic<std::uint32_t> longestWriteDuration{0};
     std::atomic<std::uint32_t> writeStartTime{0};
 
-    // Communication thread only.
+    std::atomic<int> leastPollGap{0};
+    // Exchange only (the communication thread or a writer under the exchange lock).
+    Clock::time_point nextPollAt{};
     std::uint32_t lastProcessTick = 0;
     std::uint32_t pollsThisSecond = 0;
     std::uint32_t bytesThisSecond = 0;

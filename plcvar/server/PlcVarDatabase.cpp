@@ -6,6 +6,7 @@
 #include "plcvar/links/PlcConnectionWiFi_NonBlocking.h"
 #include "plcvar/server/PlcProtocolDriverBase.h"
 #include "plcvar/server/PlcProtocolDriverFactory.h"
+#include "plcvar/server/PlcProtocolDriverTransaction.h"
 #include "platform/TickCount.h"
 
 #include "platform/WindowHandles.h"
@@ -197,8 +198,10 @@ void PlcVarDatabase::supervisorThread()
         }
         postRegistrationNotice();
         // The notice can only become due through a connection or a recorded window, and both
-        // wake the supervisor, so the 100 ms turn becomes a wait on them.
-        napUnless(supervisorWake, 1000, [&] { return requested() || supervisorPoke.exchange(0) != 0; });
+        // wake the supervisor, so the 100 ms turn becomes a wait on them and nothing else.
+        std::unique_lock<std::mutex> guard(signalLock);
+        supervisorWake.wait(guard, [&] { return requested() || supervisorPoke.exchange(0) != 0; });
+        guard.unlock();
     }
     {
         std::lock_guard<std::mutex> guard(signalLock);
@@ -238,7 +241,9 @@ void PlcVarDatabase::setupStep(bool loadDefaults)
         params = active;
     }
 
-    // Only this thread replaces the link while no communication thread runs.
+    // Only this thread replaces the link while no communication thread runs; a writer of the
+    // driver that went may still look at it under the exchange lock.
+    std::lock_guard<std::mutex> exchange(exchangeLock);
     if (link)
         guarded([&] { link->disconnect(); });
     {
@@ -261,16 +266,21 @@ void PlcVarDatabase::setupStep(bool loadDefaults)
     linkTicks.store(0);
     {
         std::shared_ptr<PlcProtocolDriverBase> created = PlcProtocolDriverFactory::create(params);
-        if (created)
+        if (created) {
             created->setWakeHandler([this] { wakeCommunication(); });
+            created->setWriteServer([this, placedWith = created.get()](
+                                        const std::function<bool()>& done) {
+                return serveWrite(*placedWith, done);
+            });
+            if (auto* paced = dynamic_cast<PlcProtocolDriverTransaction*>(created.get()))
+                paced->setLeastPollGap(leastPollGapMs);
+        }
         std::lock_guard<std::mutex> guard(driverLock);
         driver = std::move(created);
     }
     if (params.enblLifeBit)
         lifeBitAddress.store(parseLifeBitAddress(params.lpszLifeBitAddress));
 
-    pollWork.store(0);
-    pollIntervalMs.store(0);
     stopCommunication.store(0);
     stopLifeBit.store(0);
     communicationEnded.store(0);
@@ -283,6 +293,8 @@ void PlcVarDatabase::setupStep(bool loadDefaults)
     running.store(1);
     pollingEnabled.store(1);
     notSetUp.store(0);
+    // The thread may have looked before the flags were up and gone to sleep as if stopped.
+    wakeCommunication();
 }
 
 bool PlcVarDatabase::teardownStep()
@@ -294,19 +306,16 @@ bool PlcVarDatabase::teardownStep()
     shuttingDown.store(1);
     notSetUp.store(1);
 
-    // Lets a client thread that waits for a write return; it is woken, not polled. Its failure
-    // text must outlive the driver, so the writer is given the time the pause used to give it.
+    // Lets a thread that waits for a write return: one that waits on the communication thread
+    // is woken by the shutdown, one that carries out its own write by the link's abort, which
+    // ends every wait of the link at once. Its failure text must outlive the driver, so the
+    // writer is given the time the pause used to give it.
     const std::shared_ptr<PlcProtocolDriverBase> ending = currentDriver();
-    if (ending) {
+    if (ending)
         ending->requestShutdown();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-        while (ending->writeInFlight() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-
     {
         // The communication thread destroys the link only after its stop request, so the pointer
-        // stays good until then. Abort ends every wait of the link at once.
+        // stays good until then.
         PlcConnectionBase* current = nullptr;
         {
             std::lock_guard<std::mutex> guard(linkLock);
@@ -315,6 +324,11 @@ bool PlcVarDatabase::teardownStep()
         std::lock_guard<std::mutex> guard(abortLock);
         if (current)
             guarded([&] { current->abort(); });
+    }
+    if (ending) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (ending->writeInFlight() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
     {
@@ -335,6 +349,8 @@ bool PlcVarDatabase::teardownStep()
     communication.join();
     lifeBit.join();
 
+    // A writer of the driver that goes may still look at the link under the exchange lock.
+    std::lock_guard<std::mutex> exchange(exchangeLock);
     {
         std::lock_guard<std::mutex> guard(linkLock);
         if (link)
@@ -360,57 +376,56 @@ bool PlcVarDatabase::teardownStep()
 
 void PlcVarDatabase::communicationThread()
 {
-    using Clock = std::chrono::steady_clock;
     PlcProtocolDriverBase::setThreadRole(PlcProtocolDriverBase::ThreadRole::communication);
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
-    auto nextTurn = Clock::now();
     bool wasConnectedHere = false;
-    bool woken = false;
+    // What the last wait saw on the link's descriptor.
+    short seen = 0;
     while (!stopCommunication.load()) {
-        // A turn starts 10 ms after the previous one ended (so a PLC sees the request rate the
-        // PLC always saw); a placed write, and an answer to it where the poll interval keeps polls
-        // apart by itself, get a process call in between.
-        const bool quietNow = quiet(current.get());
-        // Work that ends a quiet spell does not wait out the long turn.
-        if (!quietNow && nextTurn > Clock::now() + std::chrono::milliseconds(turnMs))
-            nextTurn = Clock::now();
-        // A request sent between turns (after a write's answer) moves the next turn, so no two
-        // sends that may be polls come closer than a turn.
-        if (link && link->lastSend() + std::chrono::milliseconds(turnMs) > nextTurn)
-            nextTurn = link->lastSend() + std::chrono::milliseconds(turnMs);
-        const bool turn = Clock::now() >= nextTurn;
-        if (link) {
-            link->beginTurn();
-            if (turn && pollingEnabled.load())
-                guarded([&] { link->service(); });
-            const bool connectedNow = link->isConnected();
-            if (connectedNow && !wasConnectedHere) {
-                supervisorPoke.store(1);
-                notify(supervisorWake);
+        // The thread sleeps until there is work: a poll or a time-out falls due, a write, a
+        // registration or teardown wakes it, or the link shows an answer or the peer's close.
+        // Writers carry out their own writes meanwhile, under the same exchange lock.
+        auto until = Clock::time_point::max();
+        int handle = -1;
+        short events = 0;
+        {
+            std::lock_guard<std::mutex> exchange(exchangeLock);
+            if (link) {
+                link->beginTurn();
+                if (pollingEnabled.load())
+                    guarded([&] { link->serviceAfterWait(seen); });
+                const bool connectedNow = link->isConnected();
+                if (connectedNow && !wasConnectedHere) {
+                    supervisorPoke.store(1);
+                    notify(supervisorWake);
+                }
+                wasConnectedHere = connectedNow;
             }
-            wasConnectedHere = connectedNow;
-        }
-        // Between turns the driver runs only for what woke the thread, never for a timer that
-        // ran out early: its next poll may be due and must wait for the turn.
-        if (current && link && (turn || woken))
-            guarded([&] { current->process(link.get(), running.load() != 0); });
-        if ((turn || woken) && !pollingEnabled.load()) {
-            if (current) {
-                guarded([&] {
-                    current->mayStop();
-                    current->stopHook();
-                });
+            if (current && link)
+                guarded([&] { current->process(link.get(), running.load() != 0); });
+            if (!pollingEnabled.load()) {
+                // Stopped: the link goes down and stays down until start wakes the thread.
+                if (current) {
+                    guarded([&] {
+                        current->mayStop();
+                        current->stopHook();
+                    });
+                }
+                if (link)
+                    guarded([&] { link->disconnect(); });
+            } else if (link) {
+                until = nextExchangeTime(current.get());
+                handle = link->eventHandle();
+                events = link->eventMask(current && current->awaitingAnswer());
             }
-            if (link)
-                guarded([&] { link->disconnect(); });
+            plannedWake.store(until.time_since_epoch().count());
         }
-        if (turn)
-            nextTurn = Clock::now() + std::chrono::milliseconds(quietNow ? quietTurnMs : turnMs);
-        woken = waitForWork(current.get(), nextTurn);
+        seen = waitForWork(handle, events, until);
     }
-    if (link)
-        guarded([&] { link->disconnect(); });
     {
+        std::lock_guard<std::mutex> exchange(exchangeLock);
+        if (link)
+            guarded([&] { link->disconnect(); });
         std::lock_guard<std::mutex> guard(linkLock);
         link.reset();
     }
@@ -421,42 +436,67 @@ void PlcVarDatabase::communicationThread()
     endedSignal.notify_all();
 }
 
-bool PlcVarDatabase::quiet(PlcProtocolDriverBase* current)
+PlcVarDatabase::Clock::time_point PlcVarDatabase::nextExchangeTime(PlcProtocolDriverBase* current)
 {
-    // Stopped, or nothing registered, connected and no write: only the link needs an eye kept
-    // on it. start, stop, a registration or a write wakes the thread at once.
-    if (!pollingEnabled.load())
-        return !current || !current->writeInFlight();
-    return pollWork.load() == 0 && link && link->isConnected() && current &&
-           !current->writeInFlight();
+    // Without a connection only the link has work: its next attempt, or a close to take.
+    const auto linkDue = guarded(Clock::now(), [&] { return link->nextServiceTime(); });
+    if (!current || !link->isConnected())
+        return linkDue;
+    const bool awaiting = guarded(false, [&] { return current->awaitingAnswer(); });
+    // Bytes a driver left in the buffer are its answer's, or stale ones that go at once.
+    if (link->hasBufferedBytes()) {
+        if (awaiting)
+            return Clock::now();
+        link->discardWaiting(PlcConnectionBase::turnByteBudget);
+    }
+    return std::min(linkDue, guarded(Clock::now(), [&] { return current->nextProcessTime(); }));
 }
 
-bool PlcVarDatabase::waitForWork(PlcProtocolDriverBase* current,
-                                 std::chrono::steady_clock::time_point until)
+short PlcVarDatabase::waitForWork(int handle, short events, Clock::time_point until)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          until - std::chrono::steady_clock::now())
-                          .count() +
-                      1;
-    if (left <= 0 || stopCommunication.load())
-        return false;
-    pollfd watch[2] = {{wakeEvent, POLLIN, 0}, {-1, POLLIN, 0}};
-    int count = 1;
-    // At a poll interval below a turn only the turns keep polls apart, and a driver may start
-    // the next poll right after a write's answer: the answer then waits for the turn.
-    if (link && current && current->writeInFlight() && !link->hasBufferedBytes() &&
-        pollIntervalMs.load() >= turnMs) {
-        watch[1].fd = link->readableHandle();
-        if (watch[1].fd >= 0)
-            count = 2;
-    }
-    if (poll(watch, count, static_cast<int>(left)) <= 0)
-        return false;
+    if (stopCommunication.load())
+        return 0;
+    pollfd watch[2] = {{wakeEvent, POLLIN, 0}, {handle, events, 0}};
+    const int count = handle >= 0 && events != 0 ? 2 : 1;
+    const timespec left = PlcConnectionBase::timeUntil(until);
+    const bool forever = until == Clock::time_point::max();
+    if (ppoll(watch, count, forever ? nullptr : &left, nullptr) <= 0)
+        return 0;
     if (watch[0].revents != 0) {
         std::uint64_t drained = 0;
         [[maybe_unused]] const ssize_t got = read(wakeEvent, &drained, sizeof drained);
     }
-    return true;
+    return count == 2 ? watch[1].revents : 0;
+}
+
+bool PlcVarDatabase::serveWrite(PlcProtocolDriverBase& placedWith, const std::function<bool()>& done)
+{
+    std::lock_guard<std::mutex> exchange(exchangeLock);
+    const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
+    // A channel being torn down, or built anew, leaves the write to the shutdown that ends it.
+    if (!link || current.get() != &placedWith || stopCommunication.load() || shuttingDown.load())
+        return false;
+    short seen = 0;
+    while (!done() && !link->aborted()) {
+        link->beginTurn();
+        // A peer that hangs up while the write waits ends it at once: the link takes the close.
+        if (link->isConnected())
+            guarded([&] { link->serviceAfterWait(seen); });
+        guarded([&] { current->process(link.get(), running.load() != 0); });
+        if (done())
+            break;
+        const bool awaiting = guarded(false, [&] { return current->awaitingAnswer(); });
+        auto until = guarded(Clock::now(), [&] { return current->nextProcessTime(); });
+        if (link->hasBufferedBytes() && awaiting)
+            until = Clock::now();
+        seen = link->waitForEvents(awaiting, std::min(until, link->nextServiceTime()));
+    }
+    // The exchange may need the communication thread sooner than it planned to wake: a poll
+    // started here, a reset to take, a link to connect anew.
+    if (pollingEnabled.load() &&
+        nextExchangeTime(current.get()).time_since_epoch().count() < plannedWake.load())
+        wakeCommunication();
+    return done();
 }
 
 void PlcVarDatabase::lifeBitThread()
@@ -623,7 +663,7 @@ bool PlcVarDatabase::readBoolean(int area, int db, int bitAddress, int device)
     if (area == PLC_AREA_CONST)
         return bitAddress != 0;
     if (isLocalBit(area, bitAddress))
-        return (local[bitAddress >> 4] >> (bitAddress & 15)) & 1;
+        return (local[bitAddress >> 4].load(std::memory_order_relaxed) >> (bitAddress & 15)) & 1;
     bool value = false;
     if (area == PLC_AREA_SYSTEM && systemBit(bitAddress, value))
         return value;
@@ -637,7 +677,7 @@ bool PlcVarDatabase::readBoolean(int area, int db, int bitAddress, int device)
 int PlcVarDatabase::readRegister(int area, int db, int address, int device)
 {
     if (isLocalRegister(area, address, LOCAL_REGISTERS - 1))
-        return local[address] & 0xFFFF;
+        return local[address].load(std::memory_order_relaxed) & 0xFFFF;
     if (isDatabaseRegisterArea(area) &&
         (address == REG_PROTOCOL || address == REG_LIFE_BIT_ENABLED ||
          address == REG_LIFE_BIT_REGISTER || address == REG_LINK_TICKS))
@@ -653,8 +693,9 @@ int PlcVarDatabase::readRegister(int area, int db, int address, int device)
 int PlcVarDatabase::readDoubleRegister(int area, int db, int address, int device)
 {
     if (isLocalRegister(area, address, LOCAL_REGISTERS - 2))
-        return static_cast<int>((static_cast<std::uint32_t>(local[address]) << 16) |
-                                (static_cast<std::uint32_t>(local[address + 1]) & 0xFFFF));
+        return static_cast<int>(
+            (static_cast<std::uint32_t>(local[address].load(std::memory_order_relaxed)) << 16) |
+            (static_cast<std::uint32_t>(local[address + 1].load(std::memory_order_relaxed)) & 0xFFFF));
     if (!isRunning() || !isConnected())
         return 0;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
@@ -686,7 +727,7 @@ bool PlcVarDatabase::readBooleanRegisterOffset(int area, int db, int bitAddress,
     if (area == PLC_AREA_CONST)
         return bitAddress != 0;
     if (isLocalBit(area, bitAddress))
-        return (local[bitAddress >> 4] >> (bitAddress & 15)) & 1;
+        return (local[bitAddress >> 4].load(std::memory_order_relaxed) >> (bitAddress & 15)) & 1;
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
     if (area == PLC_AREA_SYSTEM) {
         bool value = false;
@@ -790,15 +831,8 @@ void PlcVarDatabase::clearValidPolledBoolean(int area, int db, int bitAddress, i
 
 // ---- registrations and driver settings ----
 
-void PlcVarDatabase::notePollWork()
-{
-    if (pollWork.exchange(1) == 0)
-        wakeCommunication();
-}
-
 void PlcVarDatabase::pollAddBoolean(int area, int db, int bitAddress, int device)
 {
-    notePollWork();
     withDriver([&](PlcProtocolDriverBase& d) { d.pollAddBoolean(area, db, bitAddress, device); });
 }
 
@@ -807,7 +841,6 @@ void PlcVarDatabase::pollAddBooleanRegisterOffset(int area, int db, int bitAddre
 {
     if (area == PLC_AREA_SYSTEM)
         return;
-    notePollWork();
     withDriver([&](PlcProtocolDriverBase& d) {
         d.pollAddBooleanRegisterOffset(area, db, bitAddress, offset, device);
     });
@@ -815,50 +848,49 @@ void PlcVarDatabase::pollAddBooleanRegisterOffset(int area, int db, int bitAddre
 
 void PlcVarDatabase::pollAddInt16(int area, int db, int address, int device)
 {
-    notePollWork();
     withDriver([&](PlcProtocolDriverBase& d) { d.pollAddInt16(area, db, address, device); });
 }
 
 void PlcVarDatabase::pollAddInt32(int area, int db, int address, int device)
 {
-    notePollWork();
     withDriver([&](PlcProtocolDriverBase& d) { d.pollAddInt32(area, db, address, device); });
 }
 
 void PlcVarDatabase::pollAddString(int area, int db, int address, int maxLength, int device)
 {
-    notePollWork();
     withDriver(
         [&](PlcProtocolDriverBase& d) { d.pollAddString(area, db, address, maxLength, device); });
 }
 
 void PlcVarDatabase::pollAddByte(int area, int db, int address)
 {
-    notePollWork();
     withDriver([&](PlcProtocolDriverBase& d) { d.pollAddByte(area, db, address); });
 }
 
+// The plan and its pacing change: the communication thread works out its next wake-up anew.
 void PlcVarDatabase::pollStart()
 {
-    notePollWork();
     withDriver([&](PlcProtocolDriverBase& d) { d.pollStart(); });
     readyToRegister.store(0);
+    wakeCommunication();
 }
 
 void PlcVarDatabase::pollStop()
 {
     withDriver([&](PlcProtocolDriverBase& d) { d.pollStop(); });
+    wakeCommunication();
 }
 
 void PlcVarDatabase::pollClearList()
 {
     withDriver([&](PlcProtocolDriverBase& d) { d.pollClearList(); });
+    wakeCommunication();
 }
 
 void PlcVarDatabase::setPollInterval(int milliseconds)
 {
-    pollIntervalMs.store(milliseconds);
     withDriver([&](PlcProtocolDriverBase& d) { d.setPollInterval(milliseconds); });
+    wakeCommunication();
 }
 
 void PlcVarDatabase::setModbusMaxBlockSize(int value)
@@ -943,10 +975,14 @@ bool PlcVarDatabase::writeRegister(int address, int value,
     }
     if (address >= REG_FIRST_LINK)
         return false;
-    // The driver's own registers need no working exchange.
+    // The driver's own registers need no working exchange; one may change the pacing, the unit
+    // or the connection, which the communication thread then takes up.
     const std::shared_ptr<PlcProtocolDriverBase> current = currentDriver();
-    if (address >= REG_FIRST_DRIVER && current)
-        return guarded(false, [&] { return write(*current); });
+    if (address >= REG_FIRST_DRIVER && current) {
+        const bool written = guarded(false, [&] { return write(*current); });
+        wakeCommunication();
+        return written;
+    }
     const std::shared_ptr<PlcProtocolDriverBase> checked = precheckedDriver();
     return checked && guarded(false, [&] { return write(*checked); });
 }
@@ -956,8 +992,11 @@ bool PlcVarDatabase::writeBoolean(int area, int db, int bitAddress, int state, i
     beginClientWrite();
     if (isLocalBit(area, bitAddress)) {
         const std::int32_t mask = 1 << (bitAddress & 15);
-        std::int32_t& slot = local[bitAddress >> 4];
-        slot = state ? (slot | mask) : (slot & ~mask);
+        std::atomic<std::int32_t>& slot = local[bitAddress >> 4];
+        if (state)
+            slot.fetch_or(mask, std::memory_order_relaxed);
+        else
+            slot.fetch_and(~mask, std::memory_order_relaxed);
         return true;
     }
     const std::shared_ptr<PlcProtocolDriverBase> checked = precheckedDriver();
@@ -970,7 +1009,7 @@ bool PlcVarDatabase::writeInt16(int area, int db, int address, int value, int de
 {
     beginClientWrite();
     if (isLocalRegister(area, address, LOCAL_REGISTERS - 1)) {
-        local[address] = value;
+        local[address].store(value, std::memory_order_relaxed);
         return true;
     }
     if (isDatabaseRegisterArea(area) && address == REG_LIFE_BIT_ENABLED) {
@@ -986,8 +1025,8 @@ bool PlcVarDatabase::writeInt32(int area, int db, int address, int value, int de
 {
     beginClientWrite();
     if (isLocalRegister(area, address, LOCAL_REGISTERS - 2)) {
-        local[address] = value >> 16;
-        local[address + 1] = value & 0xFFFF;
+        local[address].store(value >> 16, std::memory_order_relaxed);
+        local[address + 1].store(value & 0xFFFF, std::memory_order_relaxed);
         return true;
     }
     if (address == REG_LIFE_BIT_ENABLED) {
@@ -1005,8 +1044,8 @@ bool PlcVarDatabase::writeFloat(int area, int db, int address, float value, int 
     if (isLocalRegister(area, address, LOCAL_REGISTERS - 2)) {
         std::uint32_t bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
-        local[address] = static_cast<std::int32_t>(bits >> 16);
-        local[address + 1] = static_cast<std::int32_t>(bits & 0xFFFF);
+        local[address].store(static_cast<std::int32_t>(bits >> 16), std::memory_order_relaxed);
+        local[address + 1].store(static_cast<std::int32_t>(bits & 0xFFFF), std::memory_order_relaxed);
         return true;
     }
     const std::shared_ptr<PlcProtocolDriverBase> checked = precheckedDriver();

@@ -114,9 +114,15 @@ private:
     template <typename Wake> bool napUnless(std::condition_variable& signal, int ms, Wake wake);
     void notify(std::condition_variable& signal);
     void wakeCommunication();
-    // The communication thread's wait: until the next turn, a placed write or, while a write is
-    // in flight, arriving bytes; true when one of those ended it.
-    bool waitForWork(PlcProtocolDriverBase* current, std::chrono::steady_clock::time_point until);
+    using Clock = std::chrono::steady_clock;
+    // Under the exchange lock: when the link and the driver need the next turn.
+    Clock::time_point nextExchangeTime(PlcProtocolDriverBase* current);
+    // The communication thread's wait: until then, a wake-up or the events on the link's
+    // descriptor; what was seen there.
+    short waitForWork(int handle, short events, Clock::time_point until);
+    // A writer's thread runs the exchange itself until done() holds (the driver's write server);
+    // false when the write was placed with a driver that is not the channel's any more.
+    bool serveWrite(PlcProtocolDriverBase& placedWith, const std::function<bool()>& done);
     void lifeBitTick();
     void postRegistrationNotice();
 
@@ -149,8 +155,16 @@ private:
     CommParam lastGiven;
 
     // The link pointer is read and replaced only under the link lock; the communication thread,
-    // which alone destroys it while running, uses it without the lock.
+    // which alone destroys it while running (under both locks), and a writer that holds the
+    // exchange lock use it without the link lock.
     std::mutex linkLock;
+    // Whoever runs the exchange with the PLC holds it: the communication thread for its turns, a
+    // writer that carries out its own write. The link's reading, sending and servicing and the
+    // driver's process happen only under it.
+    std::mutex exchangeLock;
+    // When the communication thread means to wake next (steady clock ticks), so a writer can
+    // wake it sooner when its exchange left work that cannot wait that long.
+    std::atomic<Clock::rep> plannedWake{0};
     std::unique_ptr<PlcConnectionBase> link;
     // Taken only by teardown around the link's abort.
     std::mutex abortLock;
@@ -166,7 +180,9 @@ private:
     // Setup and teardown never overlap (setupComm runs on the client's thread).
     std::mutex stepLock;
 
-    std::int32_t local[LOCAL_REGISTERS] = {};
+    // Written on a writer's thread while the client's reads run: relaxed atomics, since each
+    // register stands alone.
+    std::atomic<std::int32_t> local[LOCAL_REGISTERS] = {};
     // Writers on several client threads (and the life-bit switch) share the text.
     std::mutex errorLock;
     char lastWriteError[256] = {};
@@ -190,15 +206,8 @@ private:
     std::atomic<std::uint8_t> communicationEnded{0};
     std::atomic<std::uint8_t> lifeBitEnded{0};
 
-    static constexpr int turnMs = 10;
-    // The turn of a channel with nothing to poll.
-    static constexpr int quietTurnMs = 200;
-    // Set by any registration or pollStart since the set-up.
-    std::atomic<std::uint8_t> pollWork{0};
-    // The interval last given to setPollInterval since the set-up.
-    std::atomic<int> pollIntervalMs{0};
-    void notePollWork();
-    bool quiet(PlcProtocolDriverBase* current);
+    // No two polls start closer than the turn a PLC has always seen, at interval 0 too.
+    static constexpr int leastPollGapMs = 10;
     // Longer than any single wait of a worker thread (a response time-out and a turn).
     static constexpr int teardownDeadlineMs = 3500;
     // Written by a placed write; wakes the communication thread.

@@ -206,9 +206,21 @@ bool PlcProtocolDriverCOMLI::writeSystemRegister(int index, int value)
 
 // ---- writes ----
 
+std::string PlcProtocolDriverCOMLI::registerName(int reg, int count)
+{
+    return format(count == 2 ? "DR%d" : "R%d", reg);
+}
+
+std::string PlcProtocolDriverCOMLI::ioName(int bitAddress)
+{
+    // I/O memory is written in octal, as the COMLI address format shows it; no I/O bit has a
+    // negative address, so one of those is shown as it came.
+    return format(bitAddress < 0 ? "M%d" : "M%o", bitAddress);
+}
+
 bool PlcProtocolDriverCOMLI::placeWrite(CommunicationAreaComli::Kind kind, char type, int first,
-                                        int last, std::uint8_t bitState,
-                                        const std::function<void()>& fillData)
+                                        int last, std::uint8_t bitState, const std::string& target,
+                                        int area, const std::function<void()>& fillData)
 {
     CommunicationAreaComli& write = requests[0];
     // The outgoing images are filled under the write lock; the communication thread reads them
@@ -218,6 +230,7 @@ bool PlcProtocolDriverCOMLI::placeWrite(CommunicationAreaComli::Kind kind, char 
         [&] {
             if (fillData)
                 fillData();
+            writeTarget = target;
             write.kind.store(kind);
             write.messageType.store(type);
             write.slaveAddress.store(slaveAddress);
@@ -225,32 +238,41 @@ bool PlcProtocolDriverCOMLI::placeWrite(CommunicationAreaComli::Kind kind, char 
             write.lastAddress.store(last);
             write.bitState = bitState;
         },
-        nullptr);
+        areaMessageName(area));
 }
 
-bool PlcProtocolDriverCOMLI::writeIOBytes(int firstByte, std::uint8_t first, std::uint8_t second)
+bool PlcProtocolDriverCOMLI::writeIOBytes(int bitAddress, std::uint8_t first, std::uint8_t second,
+                                          int area)
 {
-    if (!ComliIORam::inRange(firstByte) || !ComliIORam::inRange(firstByte + 1))
+    const int firstByte = bitAddress >> 3;
+    if (bitAddress < 0 || !ComliIORam::inRange(firstByte) || !ComliIORam::inRange(firstByte + 1)) {
+        setLastWriteError("COMLI has no I/O word at %s: nothing was written.", ioName(bitAddress).c_str());
         return false;
-    return placeWrite(CommunicationAreaComli::IO_BYTES, '0', firstByte, firstByte + 1, 0, [&] {
-        ioOut.setByte(firstByte, first);
-        ioOut.setByte(firstByte + 1, second);
-    });
+    }
+    return placeWrite(CommunicationAreaComli::IO_BYTES, '0', firstByte, firstByte + 1, 0,
+                      ioName(bitAddress), area, [&] {
+                          ioOut.setByte(firstByte, first);
+                          ioOut.setByte(firstByte + 1, second);
+                      });
 }
 
-bool PlcProtocolDriverCOMLI::writeRegisters(int reg, std::uint32_t value, int count)
+bool PlcProtocolDriverCOMLI::writeRegisters(int reg, std::uint32_t value, int count, int area)
 {
-    if (!ComliRegRam::inRange(reg) || !ComliRegRam::inRange(reg + count - 1))
+    if (!ComliRegRam::inRange(reg) || !ComliRegRam::inRange(reg + count - 1)) {
+        setLastWriteError("COMLI has no register %s: nothing was written.",
+                          registerName(reg, count).c_str());
         return false;
-    return placeWrite(CommunicationAreaComli::REGISTERS, '0', reg, reg + count - 1, 0, [&] {
-        // The high half goes to the lower register.
-        if (count == 2) {
-            registersOut.setValue(reg, static_cast<std::uint16_t>(value >> 16));
-            registersOut.setValue(reg + 1, static_cast<std::uint16_t>(value));
-        } else {
-            registersOut.setValue(reg, static_cast<std::uint16_t>(value));
-        }
-    });
+    }
+    return placeWrite(CommunicationAreaComli::REGISTERS, '0', reg, reg + count - 1, 0,
+                      registerName(reg, count), area, [&] {
+                          // The high half goes to the lower register.
+                          if (count == 2) {
+                              registersOut.setValue(reg, static_cast<std::uint16_t>(value >> 16));
+                              registersOut.setValue(reg + 1, static_cast<std::uint16_t>(value));
+                          } else {
+                              registersOut.setValue(reg, static_cast<std::uint16_t>(value));
+                          }
+                      });
 }
 
 bool PlcProtocolDriverCOMLI::writeInt16(int area, int, int address, int value, int)
@@ -258,12 +280,11 @@ bool PlcProtocolDriverCOMLI::writeInt16(int area, int, int address, int value, i
     if (address >= FIRST_SYSTEM_REGISTER)
         return writeSystemRegister(address, value);
     if (isRegisterArea(area))
-        return writeRegisters(address, static_cast<std::uint32_t>(value), 1);
+        return writeRegisters(address, static_cast<std::uint32_t>(value), 1, area);
     // The bytes a 16-bit read of the I/O bits takes: byte (address >> 3) high, the next low.
     if (area == PLC_AREA_MEMORY)
-        return address >= 0
-               && writeIOBytes(address >> 3, static_cast<std::uint8_t>(value >> 8),
-                               static_cast<std::uint8_t>(value));
+        return writeIOBytes(address, static_cast<std::uint8_t>(value >> 8),
+                            static_cast<std::uint8_t>(value), area);
     setLastWriteError("A 16 bit integer variable can not be written to the variable area %s using "
                       "the %s protocol.",
                       areaMessageName(area), protocolName().c_str());
@@ -273,7 +294,7 @@ bool PlcProtocolDriverCOMLI::writeInt16(int area, int, int address, int value, i
 bool PlcProtocolDriverCOMLI::writeInt32(int area, int, int address, int value, int)
 {
     if (isRegisterArea(area))
-        return writeRegisters(address, static_cast<std::uint32_t>(value), 2);
+        return writeRegisters(address, static_cast<std::uint32_t>(value), 2, area);
     setLastWriteError("A 32 bit integer variable can not be written to the variable area %s using "
                       "the %s protocol.",
                       areaMessageName(area), protocolName().c_str());
@@ -285,7 +306,7 @@ bool PlcProtocolDriverCOMLI::writeFloat(int area, int, int address, float value,
     if (isRegisterArea(area)) {
         std::uint32_t bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
-        return writeRegisters(address, bits, 2);
+        return writeRegisters(address, bits, 2, area);
     }
     setLastWriteError("A floating point variable can not be written to the variable area %s using "
                       "the %s protocol.",
@@ -299,22 +320,30 @@ bool PlcProtocolDriverCOMLI::writeBoolean(int area, int, int bitAddress, int sta
         // A bit of a register, as the read takes it: the register is read inside the write and
         // transferred with that one bit changed.
         const int reg = bitAddress >> 4;
-        if (bitAddress < 0 || !ComliRegRam::inRange(reg))
+        if (bitAddress < 0 || !ComliRegRam::inRange(reg)) {
+            setLastWriteError("COMLI has no register %s: nothing was written.",
+                              registerName(reg, 1).c_str());
             return false;
-        return placeWrite(CommunicationAreaComli::REGISTER_BIT, '2', reg, reg, state ? 1 : 0, [&] {
-            requests[0].bitMask = static_cast<std::uint16_t>(1u << (bitAddress & 15));
-        });
+        }
+        return placeWrite(CommunicationAreaComli::REGISTER_BIT, '2', reg, reg, state ? 1 : 0,
+                          format("bit %d of ", bitAddress & 15) + registerName(reg, 1), area, [&] {
+                              requests[0].bitMask =
+                                  static_cast<std::uint16_t>(1u << (bitAddress & 15));
+                          });
     }
-    if (bitAddress < 0 || !ComliIORam::inRange(bitAddress >> 3))
+    if (bitAddress < 0 || !ComliIORam::inRange(bitAddress >> 3)) {
+        setLastWriteError("COMLI has no I/O bit %s: nothing was written.", ioName(bitAddress).c_str());
         return false;
+    }
     return placeWrite(CommunicationAreaComli::SINGLE_BIT, '3', bitAddress, bitAddress,
-                      state ? 1 : 0, nullptr);
+                      state ? 1 : 0, ioName(bitAddress), area, nullptr);
 }
 
 bool PlcProtocolDriverCOMLI::writeLifeBitWord(int, int, int lifeBitAddress, int value, int)
 {
-    return writeIOBytes(lifeBitAddress >> 3, static_cast<std::uint8_t>(value),
-                        static_cast<std::uint8_t>(value >> 8));
+    // Low byte first: the word's bits 0 to 7 are the I/O bits at the life-bit address.
+    return writeIOBytes(lifeBitAddress, static_cast<std::uint8_t>(value),
+                        static_cast<std::uint8_t>(value >> 8), PLC_AREA_MEMORY);
 }
 
 // ---- the transaction ----
@@ -324,8 +353,33 @@ void PlcProtocolDriverCOMLI::statisticsTick(std::uint32_t elapsed)
     PlcProtocolDriverTransaction::statisticsTick(elapsed);
     lastElapsed = elapsed;
     responseTimer = std::max(0, responseTimer - static_cast<int>(elapsed));
-    pollCountdown.store(std::max(0, pollCountdown.load() - static_cast<int>(elapsed)));
 }
+
+PlcProtocolDriverCOMLI::Clock::time_point PlcProtocolDriverCOMLI::nextProcessTime()
+{
+    const auto now = Clock::now();
+    if (transactionInProgress)
+        return now + std::chrono::milliseconds(responseTimer);
+    if (rebuildRequest.load())
+        return now;
+    // Stopped, no request starts, a write's neither.
+    if (!lastRunning)
+        return Clock::time_point::max();
+    if (requests[0].pending.load())
+        return now;
+    // A plan record comes round when its period has passed and the poll interval allows.
+    auto due = Clock::time_point::max();
+    for (int i = 1; i <= PLAN_ENTRIES; ++i) {
+        const CommunicationAreaComli& record = requests[static_cast<std::size_t>(i)];
+        if (!record.enabled.load())
+            continue;
+        const int left = record.pending.load() ? 0 : static_cast<int>(record.period - record.elapsed);
+        due = std::min(due, now + std::chrono::milliseconds(left));
+    }
+    return due == Clock::time_point::max() ? due : std::max(due, pollDueAt());
+}
+
+bool PlcProtocolDriverCOMLI::awaitingAnswer() { return transactionInProgress; }
 
 void PlcProtocolDriverCOMLI::sendPiece(PlcConnectionBase& link)
 {
@@ -370,7 +424,7 @@ void PlcProtocolDriverCOMLI::sendPiece(PlcConnectionBase& link)
     expectedLength = 255;
     responseTimer = RESPONSE_TIMEOUT_MS;
     if (!link.send(lastRequest.data(), static_cast<int>(lastRequest.size())))
-        endTransaction(true);
+        endTransaction(Failure::notSent);
 }
 
 void PlcProtocolDriverCOMLI::startTransaction(PlcConnectionBase& link, int index)
@@ -380,15 +434,16 @@ void PlcProtocolDriverCOMLI::startTransaction(PlcConnectionBase& link, int index
     activeRecord = index;
     if (slave < 1 || slave > 247) {
         transactionInProgress = true;
-        endTransaction(true);
+        endTransaction(Failure::badSlave);
         return;
     }
     // An answer that came too late for the previous request must not pass for this one.
-    for (int i = 0; i < DRAIN_LIMIT && link.readByte() >= 0; ++i) {}
+    link.discardWaiting(DRAIN_LIMIT);
     stamps[static_cast<std::size_t>(slave)] = nextStamp(stamps[static_cast<std::size_t>(slave)]);
-    pollCountdown.store(pollInterval.load());
+    pollStarted(pollInterval.load());
     record.nextAddress = record.firstAddress.load();
     retryCounter = 1;
+    answerSeen = false;
     transactionInProgress = true;
     sendPiece(link);
 }
@@ -405,9 +460,10 @@ void PlcProtocolDriverCOMLI::loseValidity(const CommunicationAreaComli& record)
     }
 }
 
-void PlcProtocolDriverCOMLI::endTransaction(bool failed)
+void PlcProtocolDriverCOMLI::endTransaction(Failure failure)
 {
     CommunicationAreaComli& record = requests[static_cast<std::size_t>(activeRecord)];
+    const bool failed = failure != Failure::none;
     transactionInProgress = false;
     if (failed) {
         driverState.store(0);
@@ -418,19 +474,37 @@ void PlcProtocolDriverCOMLI::endTransaction(bool failed)
         countPollAnswer(static_cast<std::uint32_t>(elements * (registers ? 2 : 1)));
     }
     if (activeRecord == 0) {
-        if (failed && record.kind.load() == CommunicationAreaComli::REGISTER_BIT
-            && record.messageType.load() == '2')
-            setLastWriteError("The register %d could not be read, so its bit was not written.",
-                              record.firstAddress.load());
-        else if (failed)
-            // A failed write always says why: here the slave never gave a usable answer.
-            setLastWriteError("COMLI slave %d did not answer the write to address %d.",
-                              record.slaveAddress.load(), record.firstAddress.load());
+        if (failed)
+            failWriteText(failure);
         completeWrite(record, failed);
     } else {
         record.failed.store(failed ? 1 : 0);
         record.pending.store(0);
     }
+}
+
+void PlcProtocolDriverCOMLI::failWriteText(Failure failure)
+{
+    const CommunicationAreaComli& write = requests[0];
+    const int slave = write.slaveAddress.load();
+    // A slave that sent something may have stored the value before its acknowledge was spoiled.
+    const bool spoiled = failure == Failure::noAnswer && answerSeen;
+    const char* reason = "";
+    switch (failure) {
+    case Failure::noAnswer:
+        reason = spoiled ? "its answers could not be read" : "no answer within 3000 ms, 5 attempts";
+        break;
+    case Failure::linkLost: reason = "the link was lost"; break;
+    case Failure::notSent: reason = "the request could not be sent"; break;
+    case Failure::badSlave: reason = "the slave address is not 1 to 247"; break;
+    case Failure::none: break;
+    }
+    if (write.kind.load() == CommunicationAreaComli::REGISTER_BIT && write.messageType.load() == '2')
+        setLastWriteError("%s of COMLI slave %d could not be read, so its bit was not written: %s.",
+                          registerName(write.firstAddress.load(), 1).c_str(), slave, reason);
+    else
+        setLastWriteError("The write to %s of COMLI slave %d failed: %s%s.", writeTarget.c_str(),
+                          slave, reason, spoiled ? ", so the value may have been written" : "");
 }
 
 void PlcProtocolDriverCOMLI::storeData(const std::string& answer)
@@ -510,7 +584,7 @@ void PlcProtocolDriverCOMLI::handleAnswer(PlcConnectionBase& link, const std::st
         sendPiece(link);
         return;
     }
-    endTransaction(false);
+    endTransaction(Failure::none);
 }
 
 void PlcProtocolDriverCOMLI::continueRegisterBit(PlcConnectionBase& link,
@@ -531,48 +605,56 @@ void PlcProtocolDriverCOMLI::continueRegisterBit(PlcConnectionBase& link,
 void PlcProtocolDriverCOMLI::refuseWrite(const std::string& answer)
 {
     // The slave answered, so the link works: only this write failed.
-    setLastWriteError("COMLI slave %d refused the write to address %s (NAK).",
-                      ComliFrame::hexValue(answer, 1, 2), ComliFrame::hex(sentAddress, 4).c_str());
+    setLastWriteError("COMLI slave %d refused the write to %s (NAK).",
+                      ComliFrame::hexValue(answer, 1, 2), writeTarget.c_str());
     transactionInProgress = false;
     completeWrite(requests[0], true);
 }
 
 void PlcProtocolDriverCOMLI::receive(PlcConnectionBase& link)
 {
-    for (int i = 0; i < RECEIVE_LIMIT && transactionInProgress; ++i) {
-        const int byte = link.readByte();
-        if (byte < 0)
+    std::uint8_t block[RECEIVE_LIMIT];
+    for (int taken = 0; taken < RECEIVE_LIMIT && transactionInProgress;) {
+        const int got = link.readBytes(block, RECEIVE_LIMIT - taken);
+        if (got <= 0)
             return;
-        const char c = static_cast<char>(byte);
-        // Header characters are ASCII, so STX there starts a new frame; data bytes are binary,
-        // and so is the check sum that ends an acknowledge (slave 7, stamp 1 gives 0x02).
-        const bool acknowledgeSum = receiveText.size() == ComliFrame::ACKNOWLEDGE_LENGTH - 1
-            && receiveText[4] == '1';
-        if (c == ComliFrame::STX && receiveText.size() < ComliFrame::HEADER_LENGTH && !acknowledgeSum) {
-            receiveText.assign(1, c);
-            expectedLength = 255;
-            continue;
-        }
-        if (receiveText.empty())
-            continue;
-        receiveText.push_back(c);
-        bool complete = false;
-        if (receiveText.size() == ComliFrame::ACKNOWLEDGE_LENGTH && receiveText[4] == '1') {
-            complete = true;
-        } else if (receiveText.size() == ComliFrame::HEADER_LENGTH) {
-            expectedLength = ComliFrame::answerLength(receiveText);
-            // A type of unknown length cannot be framed: hand it on as it is.
-            complete = expectedLength == 0;
-        }
-        complete = complete || receiveText.size() == expectedLength;
-        if (!complete)
-            continue;
-        lastAnswer = receiveText;
-        receiveText.clear();
-        expectedLength = 255;
-        ++receivedFrames;
-        handleAnswer(link, lastAnswer);
+        taken += got;
+        answerSeen = true;
+        for (int i = 0; i < got && transactionInProgress; ++i)
+            receiveByte(link, static_cast<char>(block[i]));
     }
+}
+
+void PlcProtocolDriverCOMLI::receiveByte(PlcConnectionBase& link, char c)
+{
+    // Header characters are ASCII, so STX there starts a new frame; data bytes are binary,
+    // and so is the check sum that ends an acknowledge (slave 7, stamp 1 gives 0x02).
+    const bool acknowledgeSum = receiveText.size() == ComliFrame::ACKNOWLEDGE_LENGTH - 1
+        && receiveText[4] == '1';
+    if (c == ComliFrame::STX && receiveText.size() < ComliFrame::HEADER_LENGTH && !acknowledgeSum) {
+        receiveText.assign(1, c);
+        expectedLength = 255;
+        return;
+    }
+    if (receiveText.empty())
+        return;
+    receiveText.push_back(c);
+    bool complete = false;
+    if (receiveText.size() == ComliFrame::ACKNOWLEDGE_LENGTH && receiveText[4] == '1') {
+        complete = true;
+    } else if (receiveText.size() == ComliFrame::HEADER_LENGTH) {
+        expectedLength = ComliFrame::answerLength(receiveText);
+        // A type of unknown length cannot be framed: hand it on as it is.
+        complete = expectedLength == 0;
+    }
+    complete = complete || receiveText.size() == expectedLength;
+    if (!complete)
+        return;
+    lastAnswer = receiveText;
+    receiveText.clear();
+    expectedLength = 255;
+    ++receivedFrames;
+    handleAnswer(link, lastAnswer);
 }
 
 void PlcProtocolDriverCOMLI::buildPlan()
@@ -648,7 +730,7 @@ void PlcProtocolDriverCOMLI::process(PlcConnectionBase* link, bool running)
 
     if (!link->isConnected()) {
         if (transactionInProgress)
-            endTransaction(true);
+            endTransaction(Failure::linkLost);
         // Nothing polled before counts until the slave answers over the new connection.
         if (linkWasUp) {
             ioPolled.invalidate(0, ComliIORam::BYTES - 1);
@@ -662,8 +744,8 @@ void PlcProtocolDriverCOMLI::process(PlcConnectionBase* link, bool running)
             }
         }
         if (requests[0].pending.load()) {
-            setLastWriteError("The connection to the PLC was lost before the write was answered.");
-            completeWrite(requests[0], true);
+            activeRecord = 0;
+            endTransaction(Failure::linkLost);
         }
         driverState.store(0);
         return;
@@ -682,9 +764,9 @@ void PlcProtocolDriverCOMLI::process(PlcConnectionBase* link, bool running)
                 receiveText.clear();
                 responseTimer = RESPONSE_TIMEOUT_MS;
                 if (!link->send(lastRequest.data(), static_cast<int>(lastRequest.size())))
-                    endTransaction(true);
+                    endTransaction(Failure::notSent);
             } else {
-                endTransaction(true);
+                endTransaction(Failure::noAnswer);
             }
         }
         if (transactionInProgress)
@@ -693,11 +775,12 @@ void PlcProtocolDriverCOMLI::process(PlcConnectionBase* link, bool running)
 
     if (rebuildRequest.exchange(0))
         buildPlan();
+    lastRunning = running;
     if (!running)
         return;
     if (requests[0].pending.load()) {
         startTransaction(*link, 0);
-    } else if (pollCountdown.load() <= 0) {
+    } else if (pollDue()) {
         if (const int record = nextPendingRecord())
             startTransaction(*link, record);
     }

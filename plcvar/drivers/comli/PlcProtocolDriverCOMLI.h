@@ -47,6 +47,8 @@ public:
     std::string protocolName() override;
 
     void statisticsTick(std::uint32_t elapsedMilliseconds) override;
+    Clock::time_point nextProcessTime() override;
+    bool awaitingAnswer() override;
 
     static constexpr int PLAN_ENTRIES = 32;
     static constexpr int RESPONSE_TIMEOUT_MS = 3000;
@@ -54,22 +56,35 @@ public:
     static constexpr int RECEIVE_LIMIT = 200;
 
 private:
+    // Why a transaction ended without its answer; none when it was answered.
+    enum class Failure { none, noAnswer, linkLost, notSent, badSlave };
+
     void startTransaction(PlcConnectionBase& link, int record);
     void sendPiece(PlcConnectionBase& link);
     void receive(PlcConnectionBase& link);
+    // One received byte into the frame being collected; a complete frame is handled.
+    void receiveByte(PlcConnectionBase& link, char c);
     void handleAnswer(PlcConnectionBase& link, const std::string& answer);
     // The register of a register bit write has arrived: transfer it with the bit changed.
     void continueRegisterBit(PlcConnectionBase& link, CommunicationAreaComli& record);
     void refuseWrite(const std::string& answer);
     void storeData(const std::string& answer);
-    void endTransaction(bool failed);
+    void endTransaction(Failure failure);
+    // The last write error of the write request that failed for this reason.
+    void failWriteText(Failure failure);
     void loseValidity(const CommunicationAreaComli& record);
     void buildPlan();
     int nextPendingRecord();
+    // target names what is written in error texts, as the operator writes it.
     bool placeWrite(CommunicationAreaComli::Kind kind, char type, int first, int last,
-                    std::uint8_t bitState, const std::function<void()>& fillData);
-    bool writeIOBytes(int firstByte, std::uint8_t first, std::uint8_t second);
-    bool writeRegisters(int reg, std::uint32_t value, int count);
+                    std::uint8_t bitState, const std::string& target, int area,
+                    const std::function<void()>& fillData);
+    // The two I/O bytes of the word at a bit address: the byte that holds it and the next.
+    bool writeIOBytes(int bitAddress, std::uint8_t first, std::uint8_t second, int area);
+    bool writeRegisters(int reg, std::uint32_t value, int count, int area);
+    // Registers in decimal ("R5", a double register "DR10"), I/O bits in octal ("M17").
+    static std::string registerName(int reg, int count);
+    static std::string ioName(int bitAddress);
 
     const int slaveAddress;
     ComliIORam ioPolled, ioOut;
@@ -89,6 +104,10 @@ private:
     std::size_t expectedLength = 255;
     int responseTimer = 0;
     int retryCounter = 0;
+    // Some byte came while the transaction was under way (even one that made no answer).
+    bool answerSeen = false;
+    // What the write request writes, for its error texts; set with the request.
+    std::string writeTarget;
     // Elements (bytes or registers) that the request under way carries.
     int pieceElements = 0;
     bool moreToCome = false;
@@ -99,7 +118,8 @@ private:
     std::uint32_t receivedFrames = 0;
 
     std::atomic<int> pollInterval{0};
-    std::atomic<int> pollCountdown{0};
+    // The running flag of the last process call: stopped, no request starts.
+    bool lastRunning = false;
     std::atomic<std::uint8_t> rebuildRequest{0};
     std::atomic<int> planSize{0};
 

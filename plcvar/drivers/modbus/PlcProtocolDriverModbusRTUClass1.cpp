@@ -118,16 +118,23 @@ bool PlcProtocolDriverModbusRTUClass1::unitAllowed(std::uint8_t function) const 
 }
 
 void PlcProtocolDriverModbusRTUClass1::responseTimeout(PlcConnectionBase* link) {
-    // The text first: ending a write lets its writer ask for it at once.
+    // Every time-out leaves the text, a poll's too; a write's own text follows when it is current.
     setLastWriteError("Modbus response timeout");
-    dropTransaction(link);
+    dropTransaction(link, timeoutFailure());
 }
 
 void PlcProtocolDriverModbusRTUClass1::answerOverflow(PlcConnectionBase* link) {
-    dropTransaction(link);
+    dropTransaction(link, Failure::unreadable);
 }
 
-void PlcProtocolDriverModbusRTUClass1::dropTransaction(PlcConnectionBase* link) {
+std::string PlcProtocolDriverModbusRTUClass1::writeFailureText(Failure failure,
+                                                               const CommunicationAreaModbus& write) {
+    if (failure == Failure::noAnswer)
+        return "Modbus response timeout";
+    return PlcProtocolDriverModbusTCPClass1::writeFailureText(failure, write);
+}
+
+void PlcProtocolDriverModbusRTUClass1::dropTransaction(PlcConnectionBase* link, Failure failure) {
     const int index = currentTransaction.load();
     const int device = requests[index].device;
     const int mapped = currentUnit();
@@ -137,12 +144,12 @@ void PlcProtocolDriverModbusRTUClass1::dropTransaction(PlcConnectionBase* link) 
     // A silent device's values are stale: they count again only after its next good answer.
     clearDeviceValidity(device);
     clearDeviceValidity(mapped);
-    endTransaction(true);
+    endTransaction(failure);
     discardInput(link, discardLimit);
     if (disconnectOnTimeout.load()) {
         driverState.store(0);
         invalidateAll();
-        link->requestReset();
+        requestLinkReset(link);
         restartPlan();
     }
 }

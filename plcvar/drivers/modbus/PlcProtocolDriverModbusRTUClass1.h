@@ -37,13 +37,15 @@ protected:
     void pollAnswered(int unit) override;
     void responseTimeout(PlcConnectionBase* link) override;
     void answerOverflow(PlcConnectionBase* link) override;
+    // A silent device's write says what the class has always said.
+    std::string writeFailureText(Failure failure, const CommunicationAreaModbus& write) override;
 
 private:
     // Sixteen devices per register: bit i of register n is device 16 × n + i.
     int deviceBits(int group, bool answeredToo) const;
     // Ends the outstanding request without an answer: its device is marked silent and, with
     // disconnect on time-out, the link is reset.
-    void dropTransaction(PlcConnectionBase* link);
+    void dropTransaction(PlcConnectionBase* link, Failure failure);
 
     std::atomic<std::uint8_t> disconnectOnTimeout{1};
     std::array<std::atomic<std::uint8_t>, 256> deviceEnabled;

@@ -5,6 +5,7 @@
 #include "platform/TickCount.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -345,9 +346,22 @@ bool PlcProtocolDriverModbusTCP::placeWrite(CommunicationAreaModbus::Type type,
         areaName);
 }
 
+bool PlcProtocolDriverModbusTCP::writableTarget(int address, int device, int count) {
+    if (device > 255) {
+        setLastWriteError("The unit %d is outside 0 to 255: nothing was written.", device);
+        return false;
+    }
+    if (!validRegisters(address, count)) {
+        setLastWriteError("The register %d is outside 0 to %d: nothing was written.", address,
+                          registerCountLimit - count);
+        return false;
+    }
+    return true;
+}
+
 bool PlcProtocolDriverModbusTCP::writeRegisters(int area, int address, int device, int count,
                                                 std::uint32_t value) {
-    if (device > 255 || !validRegisters(address, count))
+    if (!writableTarget(address, device, count))
         return false;
     const bool ok = placeWrite(ModbusVariablesPlanBuilder::holdingRegisters, areaMessageName(area),
                                address, device, count, static_cast<int>(value));
@@ -424,7 +438,7 @@ bool PlcProtocolDriverModbusTCP::writeBoolean(int area, int, int bitAddress, int
         const int value = readSystemRegister(reg);
         return writeSystemRegister(reg, state ? value | mask : value & ~mask);
     }
-    if (device > 255 || !validRegisters(reg, 1))
+    if (!writableTarget(reg, device, 1))
         return false;
     // The register is read inside the write request, never taken from the cache: a stale or
     // never polled word would overwrite the other bits the PLC holds.
@@ -458,31 +472,89 @@ void PlcProtocolDriverModbusTCP::statisticsTick(std::uint32_t elapsedMillisecond
     PlcProtocolDriverTransaction::statisticsTick(elapsedMilliseconds);
     const int elapsed = static_cast<int>(std::min<std::uint32_t>(elapsedMilliseconds, 1u << 30));
     responseTimer = std::max(responseTimer - elapsed, 0);
-    pollCountdown = std::max(pollCountdown - elapsed, 0);
 }
 
-void PlcProtocolDriverModbusTCP::endTransaction(bool failWrite) {
+PlcProtocolDriverModbusTCP::Clock::time_point PlcProtocolDriverModbusTCP::nextProcessTime() {
+    const auto now = Clock::now();
+    if (transactionOutstanding.load())
+        return now + std::chrono::milliseconds(responseTimer);
+    if (requests[0].pending.load() || rebuildRequest.load() || requestedUnit.load() != 0 || resetPending)
+        return now;
+    return planSize.load() > 1 && !nothingToPoll ? pollDueAt() : Clock::time_point::max();
+}
+
+bool PlcProtocolDriverModbusTCP::awaitingAnswer() { return transactionOutstanding.load() != 0; }
+
+void PlcProtocolDriverModbusTCP::endTransaction(Failure failure) {
     const int index = currentTransaction.load();
-    CommunicationAreaModbus& write = requests[0];
-    if (index != 0) {
+    if (index != 0)
         requests[index].pending.store(0);
-    } else if (failWrite && write.pending.load()) {
-        if (write.bitWrite && !write.wordRead)
-            setLastWriteError(messageBitUnread, write.writeAddress);
-        completeWrite(write, true);
-    }
+    else if (failure != Failure::none && requests[0].pending.load())
+        failWrite(failure);
     transactionOutstanding.store(0);
     receivedCount = 0;
 }
 
-void PlcProtocolDriverModbusTCP::discardInput(PlcConnectionBase* link, int limit) {
-    for (int i = 0; i < limit && link->readByte() >= 0; ++i) {
+void PlcProtocolDriverModbusTCP::failWrite(Failure failure) {
+    // The text first: ending the write lets its writer ask for it at once.
+    setLastWriteError("%s", writeFailureText(failure, requests[0]).c_str());
+    completeWrite(requests[0], true);
+}
+
+std::string PlcProtocolDriverModbusTCP::writeTarget(const CommunicationAreaModbus& write) {
+    char text[64];
+    if (write.type == ModbusVariablesPlanBuilder::coils)
+        std::snprintf(text, sizeof text, "coil %d", write.writeAddress);
+    else if (write.bitWrite)
+        std::snprintf(text, sizeof text, "bit %d of register %d",
+                      std::countr_zero(static_cast<unsigned>(write.bitMask)), write.writeAddress);
+    else if (write.count == 2)
+        std::snprintf(text, sizeof text, "registers %d and %d", write.writeAddress, write.writeAddress + 1);
+    else
+        std::snprintf(text, sizeof text, "register %d", write.writeAddress);
+    std::string target = text;
+    if (write.device >= 1 && write.device <= 255)
+        target += " of unit " + std::to_string(write.device);
+    return target;
+}
+
+std::string PlcProtocolDriverModbusTCP::writeFailureText(Failure failure,
+                                                         const CommunicationAreaModbus& write) {
+    // The register of a bit write is read first: failing there, nothing was written.
+    const bool beforeWriting = write.bitWrite && !write.wordRead;
+    const char* reason = "";
+    switch (failure) {
+    case Failure::noAnswer: reason = "no answer within 3000 ms"; break;
+    case Failure::unreadable:
+        reason = beforeWriting ? "the answers could not be read"
+                               : "the answers could not be read, so it may have been carried out";
+        break;
+    case Failure::linkLost: reason = "the link was lost"; break;
+    case Failure::notSent: reason = "the request could not be sent"; break;
+    case Failure::none: break;
     }
+    char text[256];
+    if (beforeWriting)
+        std::snprintf(text, sizeof text, "The register %d could not be read, so its bit was not written: %s.",
+                      write.writeAddress, reason);
+    else
+        std::snprintf(text, sizeof text, "The write to %s failed: %s.", writeTarget(write).c_str(), reason);
+    return text;
+}
+
+void PlcProtocolDriverModbusTCP::discardInput(PlcConnectionBase* link, int limit) {
+    resetPending = false;
+    link->discardWaiting(limit);
+}
+
+void PlcProtocolDriverModbusTCP::requestLinkReset(PlcConnectionBase* link) {
+    link->requestReset();
+    resetPending = true;
 }
 
 void PlcProtocolDriverModbusTCP::resetAfterTimeout(PlcConnectionBase* link) {
     discardInput(link, discardLimit);
-    link->requestReset();
+    requestLinkReset(link);
     restartPlan();
 }
 
@@ -505,18 +577,22 @@ void PlcProtocolDriverModbusTCP::invalidateAll() {
         clearDeviceValidity(device);
 }
 
-void PlcProtocolDriverModbusTCP::responseTimeout(PlcConnectionBase* link) {
+void PlcProtocolDriverModbusTCP::dropExchange(PlcConnectionBase* link, Failure failure) {
     countFailedTransaction();
-    endTransaction(true);
+    endTransaction(failure);
     driverState.store(0);
     // The link is reset: nothing read before counts until the PLC answers again.
     invalidateAll();
     resetAfterTimeout(link);
 }
 
+void PlcProtocolDriverModbusTCP::responseTimeout(PlcConnectionBase* link) {
+    dropExchange(link, timeoutFailure());
+}
+
 void PlcProtocolDriverModbusTCP::answerOverflow(PlcConnectionBase* link) {
     // Junk without an answer in it: the stream is out of step, so start it over.
-    responseTimeout(link);
+    dropExchange(link, Failure::unreadable);
 }
 
 void PlcProtocolDriverModbusTCP::process(PlcConnectionBase* link, bool running) {
@@ -532,7 +608,7 @@ void PlcProtocolDriverModbusTCP::process(PlcConnectionBase* link, bool running) 
         if (link->isConnected()) {
             receive(link);
         } else {
-            endTransaction(true);
+            endTransaction(Failure::linkLost);
         }
         if (transactionOutstanding.load() && responseTimer == 0) {
             responseTimeout(link);
@@ -543,14 +619,16 @@ void PlcProtocolDriverModbusTCP::process(PlcConnectionBase* link, bool running) 
         return;
     if (rebuildRequest.exchange(0))
         rebuildPlan();
+    // A reset asked for is taken before anything else goes out.
+    if (resetPending && link->isConnected())
+        discardInput(link, discardLimit);
     if (!link->isConnected()) {
         // Nothing can carry a placed write out: fail it instead of blocking its writer.
         if (requests[0].pending.load())
-            completeWrite(requests[0], true);
+            failWrite(Failure::linkLost);
         return;
     }
     applyUnitChange();
-    discardInput(link, discardLimit);
     nextTransaction(link);
 }
 
@@ -596,17 +674,20 @@ void PlcProtocolDriverModbusTCP::nextTransaction(PlcConnectionBase* link) {
         // Writes go first, and the write of a bit write follows its read at once.
         index = 0;
     } else {
-        if (pollCountdown > 0)
+        if (!pollDue())
             return;
+        // The plan's entries are the first ones: past the last the cursor wraps, as it would
+        // after stepping over the disabled rest, and one pass through them is a full turn.
+        const int inUse = planSize.load() - 1;
         int current = currentPlanIndex.load();
-        for (int step = 0; step < planEntries; ++step) {
+        for (int step = 0; step < inUse; ++step) {
             if (nextIndexOverride > 0) {
                 current = nextIndexOverride;
                 nextIndexOverride = -1;
             } else {
                 ++current;
             }
-            if (current > planEntries) {
+            if (current > inUse) {
                 current = 1;
                 const std::uint32_t now = GetTickCount();
                 const int entries = planSize.load() - 1;
@@ -624,13 +705,17 @@ void PlcProtocolDriverModbusTCP::nextTransaction(PlcConnectionBase* link) {
             }
         }
         currentPlanIndex.store(current);
+        // Nothing may be polled (its devices are disabled): the channel waits for a change.
+        nothingToPoll = index < 0;
         if (index < 0)
             return;
     }
     currentTransaction.store(index);
+    // What a late answer left waiting must not pass for this request's answer.
+    discardInput(link, discardLimit);
     if (!sendRequest(link, requests[index])) {
         if (index == 0) {
-            completeWrite(requests[0], true);
+            failWrite(Failure::notSent);
         } else {
             requests[index].failed.store(1);
             requests[index].pending.store(0);
@@ -724,7 +809,7 @@ bool PlcProtocolDriverModbusTCP::sendRequest(PlcConnectionBase* link, Communicat
     if (&record == &requests[0] && isReadFunction(function)) {
         // The read of a bit write: neither a poll nor the write itself.
     } else if (isReadFunction(function)) {
-        pollCountdown = pollInterval.load();
+        pollStarted(pollInterval.load());
         entryFirst.store(record.firstAddress);
         // Bits as asked (whole bytes in full-byte mode); registers as planned.
         entryLength.store(function <= 2 ? bigEndian16(pdu + 3)
@@ -767,22 +852,28 @@ PlcProtocolDriverModbusTCP::FrameCheck PlcProtocolDriverModbusTCP::checkFrame(in
 }
 
 void PlcProtocolDriverModbusTCP::receive(PlcConnectionBase* link) {
-    for (int i = 0; i < bytesPerCall; ++i) {
-        if (receivedCount > maxCollected) {
-            answerOverflow(link);
+    // Bytes come in blocks; what follows a complete answer in its block is dropped, as it would
+    // be before the next request.
+    std::uint8_t block[bytesPerCall];
+    for (int taken = 0; taken < bytesPerCall;) {
+        const int got = link->readBytes(block, bytesPerCall - taken);
+        if (got <= 0)
             return;
-        }
-        const int byte = link->readByte();
-        if (byte < 0)
-            return;
-        receiveBuffer[receivedCount++] = static_cast<std::uint8_t>(byte);
-        if (receivedCount > answerHeaderSize() && testAnswer()) {
-            endTransaction(false);
-            return;
-        }
-        if (responseTimer == 0) {
-            responseTimeout(link);
-            return;
+        taken += got;
+        for (int i = 0; i < got; ++i) {
+            if (receivedCount > maxCollected) {
+                answerOverflow(link);
+                return;
+            }
+            receiveBuffer[receivedCount++] = block[i];
+            if (receivedCount > answerHeaderSize() && testAnswer()) {
+                endTransaction(Failure::none);
+                return;
+            }
+            if (responseTimer == 0) {
+                responseTimeout(link);
+                return;
+            }
         }
     }
 }

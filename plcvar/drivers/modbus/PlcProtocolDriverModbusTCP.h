@@ -53,6 +53,8 @@ public:
     void setOptimizerState(int state) override;
     bool setMaxBlockSize(int value) override;
     void statisticsTick(std::uint32_t elapsedMilliseconds) override;
+    Clock::time_point nextProcessTime() override;
+    bool awaitingAnswer() override;
 
     static constexpr int responseTimeoutMs = 3000;
     // Waiting bytes read and dropped before a request and after a time-out.
@@ -91,6 +93,8 @@ public:
 protected:
     // What an answer frame says about the outstanding request.
     enum class FrameCheck { incomplete, foreign, accepted };
+    // Why a transaction ended without its answer; none when it was answered.
+    enum class Failure { none, noAnswer, unreadable, linkLost, notSent };
 
     // Areas. Class 0 knows holding registers in Default and Register only.
     virtual ModbusVariablesManagerInt16* registerImages(int area);
@@ -118,6 +122,8 @@ protected:
     virtual void pollAnswered(int unit);
     // The response timer ran out while a request was outstanding.
     virtual void responseTimeout(PlcConnectionBase* link);
+    // The last write error of a write that failed for this reason.
+    virtual std::string writeFailureText(Failure failure, const CommunicationAreaModbus& write);
     // More bytes arrived than any answer holds.
     virtual void answerOverflow(PlcConnectionBase* link);
 
@@ -126,12 +132,20 @@ protected:
     // The unit of the outstanding request.
     int currentUnit() const;
     // Ends the outstanding transaction: its plan entry is no longer pending, and a current write
-    // is failed when failWrite is set.
-    void endTransaction(bool failWrite);
+    // fails with the text of the failure.
+    void endTransaction(Failure failure);
+    // Fails the placed write with the text of the failure.
+    void failWrite(Failure failure);
+    // A time-out after bytes that made no answer: something came, but it could not be read.
+    Failure timeoutFailure() const { return receivedCount > 0 ? Failure::unreadable : Failure::noAnswer; }
     void discardInput(PlcConnectionBase* link, int limit);
+    // The link is reset at the next read, which the next process call makes at once.
+    void requestLinkReset(PlcConnectionBase* link);
     void restartPlan() { nextIndexOverride = 1; }
     // Reads the remaining waiting bytes (at most 300), resets the link and restarts the plan.
     void resetAfterTimeout(PlcConnectionBase* link);
+    // Ends the outstanding transaction for good: every value is invalid and the link is reset.
+    void dropExchange(PlcConnectionBase* link, Failure failure);
     // The values of a plan entry, or of every image, no longer count as valid.
     void invalidateEntry(const CommunicationAreaModbus& entry);
     void invalidateAll();
@@ -166,9 +180,14 @@ private:
     void applyUnitChange();
 
     bool writeRegisters(int area, int address, int device, int count, std::uint32_t value);
+    // False, with the reason as the last write error, when the unit or the registers do not exist.
+    bool writableTarget(int address, int device, int count);
     bool placeWrite(CommunicationAreaModbus::Type type, const char* areaName, int address,
                     int device, int count, int value);
     void failWriteWithException(int code);
+    // What the write request writes, as the operator names it: "register 200", "coil 5", "bit 3
+    // of register 40", with the unit when the variable gives one.
+    static std::string writeTarget(const CommunicationAreaModbus& write);
     // The register of a bit write has been read: the write goes on with the changed word.
     void takeBitWriteWord(CommunicationAreaModbus& record, const std::uint8_t* pdu);
     bool validRegisters(int address, int count) const {
@@ -197,7 +216,10 @@ private:
     bool linkWasUp = false;
     int nextIndexOverride = -1;
     int responseTimer = 0;
-    int pollCountdown = 0;
+    // A reset of the link was asked for; the next process call carries it out.
+    bool resetPending = false;
+    // The last look through the plan found no entry that may be polled.
+    bool nothingToPoll = false;
     std::uint32_t lastWrapTick = 0;
     std::uint16_t transactionId = 0;
     std::uint16_t sentTransactionId = 0;

@@ -453,7 +453,7 @@ bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::placeWrite(char letter, in
             for (int i = 0; i < byteCount; ++i)
                 write.value[i] = static_cast<std::uint8_t>(value >> (8 * (byteCount - 1 - i)));
         },
-        nullptr);
+        messageNameOfLetter(letter));
 }
 
 bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeByte(int area, int db, int address,
@@ -496,6 +496,24 @@ bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeBoolean(int area, int
                       state != 0);
 }
 
+bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writableWord(const char* variable, int area,
+                                                                   int db, int address)
+{
+    if (!isByteArea(area) || !S5Datablock::inRange(address)) {
+        setLastWriteError("A %s variable can not be written to the variable area %s using the %s "
+                          "protocol.",
+                          variable, areaMessageName(area), protocolName().c_str());
+        return false;
+    }
+    if (isDatablockArea(area) && !validDatablock(resolveDatablock(db))) {
+        setLastWriteError("A %s variable can not be written to the datablock %d using the %s "
+                          "protocol.",
+                          variable, resolveDatablock(db), protocolName().c_str());
+        return false;
+    }
+    return true;
+}
+
 bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeInt16(int area, int db, int address,
                                                                 int value, int)
 {
@@ -504,13 +522,7 @@ bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeInt16(int area, int d
     const auto word = static_cast<std::uint32_t>(value) & 0xFFFF;
     if (isElementArea(area) && address >= 0 && address < S5Datablock::SIZE / 2)
         return placeWrite(letterOf(area), 0, address, 1, word, 2);
-    if (!isByteArea(area) || !S5Datablock::inRange(address)) {
-        setLastWriteError("A 16 bit integer variable can not be written to the variable area %s "
-                          "using the %s protocol.",
-                          areaMessageName(area), protocolName().c_str());
-        return false;
-    }
-    if (isDatablockArea(area) && !validDatablock(resolveDatablock(db)))
+    if (!writableWord("16 bit integer", area, db, address))
         return false;
     return placeWrite(letterOf(area), resolveDatablock(db), address, 2, word, 2);
 }
@@ -520,8 +532,7 @@ bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeInt32(int area, int d
 {
     if (address >= FIRST_SYSTEM_REGISTER)
         return address == REG_COMPLETED_WRITES && writeSystemRegister(address, value);
-    if (!isByteArea(area) || !S5Datablock::inRange(address)
-        || (isDatablockArea(area) && !validDatablock(resolveDatablock(db))))
+    if (!writableWord("32 bit integer", area, db, address))
         return false;
     return placeWrite(letterOf(area), resolveDatablock(db), address, 4,
                       static_cast<std::uint32_t>(value), 4);
@@ -530,13 +541,7 @@ bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeInt32(int area, int d
 bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeFloat(int area, int db, int address,
                                                                 float value, int)
 {
-    if (!isByteArea(area) || !S5Datablock::inRange(address)) {
-        setLastWriteError("A floating point variable can not be written to the variable area %s "
-                          "using the %s protocol.",
-                          areaMessageName(area), protocolName().c_str());
-        return false;
-    }
-    if (isDatablockArea(area) && !validDatablock(resolveDatablock(db)))
+    if (!writableWord("floating point", area, db, address))
         return false;
     std::uint32_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
@@ -557,12 +562,19 @@ bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::writeLifeBitWord(int, int,
 
 // ---- the exchange ----
 
-void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::statisticsTick(std::uint32_t elapsed)
+PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::Clock::time_point
+PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::nextProcessTime()
 {
-    PlcProtocolDriverTransaction::statisticsTick(elapsed);
-    const int left = pollCountdown.load() - static_cast<int>(elapsed);
-    pollCountdown.store(left < 0 ? 0 : left);
+    // Every exchange runs inside one process call, so only a due poll, a placed write or a
+    // connection to take down or build brings the next one.
+    if (awaitingReset || reconnectRequest.load() || rebuildRequest.load() || requests[0].pending.load())
+        return Clock::now();
+    if (!connected.load() || planSize.load() == 0 || nothingToPoll)
+        return Clock::time_point::max();
+    return pollDueAt();
 }
+
+bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::awaitingAnswer() { return false; }
 
 bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::receiveBytes(PlcConnectionBase& link,
                                                                    std::uint8_t* into, int count,
@@ -570,9 +582,9 @@ bool PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::receiveBytes(PlcConnection
 {
     int got = 0;
     while (got < count) {
-        const int byte = link.readByte();
-        if (byte >= 0) {
-            into[got++] = static_cast<std::uint8_t>(byte);
+        const int taken = link.readBytes(into + got, count - got);
+        if (taken > 0) {
+            got += taken;
             continue;
         }
         const DWORD now = GetTickCount();
@@ -726,7 +738,7 @@ void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::dropConnection(PlcConnecti
 void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::pollTransaction(PlcConnectionBase& link,
                                                                       CommunicationAreaS5FW& entry)
 {
-    pollCountdown.store(pollInterval.load());
+    pollStarted(pollInterval.load());
     std::vector<std::uint8_t> data;
     const int code = readEntry(link, entry, data);
     if (code != 0) {
@@ -849,7 +861,7 @@ void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::process(PlcConnectionBase*
         dropConnection(*link);
     if (awaitingReset) {
         // The reset happens at the link's next read; connect again only once it is down.
-        for (int i = 0; i < DRAIN_LIMIT && link->readByte() >= 0; ++i) {}
+        link->discardWaiting(DRAIN_LIMIT);
         if (link->isConnected())
             return;
         awaitingReset = false;
@@ -874,21 +886,29 @@ void PlcProtocolDriverSiemensS7CommunicationIsoOnTCP::process(PlcConnectionBase*
     CommunicationAreaS5FW& write = requests[0];
     if (!connected.load() || !link->isConnected()) {
         // Nobody will carry out a write now: fail it rather than leave the writer waiting.
-        if (write.pending.load())
+        if (write.pending.load()) {
+            if (!write.lifeBit)
+                setLastWriteError("The write to variable area %s using the %s protocol failed: "
+                                  "there is no connection to the PLC.",
+                                  messageNameOfLetter(write.areaLetter.load()),
+                                  protocolName().c_str());
             completeWrite(write, true);
+        }
         return;
     }
     CommunicationAreaS5FW* entry = nullptr;
     if (!write.pending.load()) {
-        if (pollCountdown.load() > 0)
+        if (!pollDue())
             return;
         entry = nextPlanEntry();
+        // A plan withdrawn by poll stop: the channel waits for the next poll start.
+        nothingToPoll = entry == nullptr;
         if (!entry)
             return;
         entry->pending.store(1);
     }
 
-    for (int i = 0; i < DRAIN_LIMIT && link->readByte() >= 0; ++i) {}
+    link->discardWaiting(DRAIN_LIMIT);
     if (entry)
         pollTransaction(*link, *entry);
     else

@@ -52,7 +52,8 @@ public:
     std::string protocolName() override;
     bool writeByte(int area, int db, int address, int value) override;
 
-    void statisticsTick(std::uint32_t elapsedMilliseconds) override;
+    Clock::time_point nextProcessTime() override;
+    bool awaitingAnswer() override;
 
     // Exchange error codes.
     enum ErrorCode {
@@ -71,6 +72,9 @@ public:
     static constexpr int RECEIVE_TIMEOUT_MS = 3000;
 
 private:
+    // False, with the message for the kind of variable, when the area, the address or the
+    // datablock of a word, double word or float cannot be written.
+    bool writableWord(const char* variable, int area, int db, int address);
     int connect(PlcConnectionBase& link);
     // One frame within the deadline (a tick count); empty frames are skipped, a few per call.
     int receiveFrame(PlcConnectionBase& link, DWORD deadline);
@@ -113,12 +117,13 @@ private:
     std::atomic<int> lastConnectError{0};
     std::atomic<int> negotiatedPduSize{0};
     std::atomic<int> pollInterval{0};
-    std::atomic<int> pollCountdown{0};
     std::atomic<std::uint8_t> rebuildRequest{0};
     // Set by a rack or slot change: the next process call drops the connection.
     std::atomic<std::uint8_t> reconnectRequest{0};
     // A reset of the link was asked for; wait until the link has really gone down.
     bool awaitingReset = false;
+    // The last look through the plan found every entry withdrawn.
+    bool nothingToPoll = false;
 
     std::mutex imagesLock;
     std::array<std::atomic<S5Datablock*>, DATABLOCKS> datablocks{};

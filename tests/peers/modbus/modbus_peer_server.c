@@ -1,6 +1,6 @@
 /* A Modbus/TCP server on 127.0.0.1 built on libmodbus, for tests and benchmarks.
  *
- *   modbus_peer_server [--port N] [--lifetime SECONDS] [--offset N] [--exception FC:CODE]
+ *   modbus_peer_server [--port N] [--lifetime SECONDS] [--offset N] [--exception FC:CODE] [--quiet]
  *
  * Port 0 (the default) lets the system choose; the chosen port is printed as "PORT n". Serves
  * 10000 of each table with a known pattern (address a, offset o):
@@ -8,7 +8,8 @@
  *   coil              a % 3 == 0                 discrete input  a % 2 == 1
  * Addresses from 10000 up are answered with exception 2. --exception makes every request with
  * that function code answer with that exception code. Each write is reported on a line:
- *   "WRITE fc unit address value..." (values of registers, or 1/0 for a coil).
+ *   "WRITE fc unit address value..." (values of registers, or 1/0 for a coil); --quiet leaves
+ * that out, so a benchmark's reader does not pay for it.
  * The server ends after its lifetime (default 60 s) or on SIGTERM. */
 #include <modbus.h>
 
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
     int offset = 0;
     int exceptionFunction = -1;
     int exceptionCode = 0;
+    int quiet = 0;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--port") == 0 && i + 1 < argc)
             port = atoi(argv[++i]);
@@ -74,8 +76,10 @@ int main(int argc, char** argv) {
         else if (strcmp(argv[i], "--exception") == 0 && i + 1 < argc &&
                  sscanf(argv[i + 1], "%d:%d", &exceptionFunction, &exceptionCode) == 2)
             ++i;
+        else if (strcmp(argv[i], "--quiet") == 0)
+            quiet = 1;
         else {
-            fprintf(stderr, "usage: %s [--port N] [--lifetime S] [--offset N] [--exception FC:CODE]\n",
+            fprintf(stderr, "usage: %s [--port N] [--lifetime S] [--offset N] [--exception FC:CODE] [--quiet]\n",
                     argv[0]);
             return 2;
         }
@@ -145,7 +149,7 @@ int main(int argc, char** argv) {
                 } else {
                     modbus_reply(ctx, query, length, map);
                     const int address = word(query + header + 1);
-                    if ((function == 5 || function == 6 || function == 16) && address < tableSize)
+                    if (!quiet && (function == 5 || function == 6 || function == 16) && address < tableSize)
                         reportWrite(query, header);
                 }
             } else if (length < 0) {

@@ -56,6 +56,15 @@ bool PlcServerChannel::waitUntil(const std::function<bool()>& condition, int tim
     return true;
 }
 
+PlcServerChannel::Costs PlcServerChannel::costsOver(int milliseconds) const
+{
+    const ThreadCosts threads = ThreadCosts::since(threadsBefore);
+    const long wakeUps = threads.wakeUps();
+    const double cpu = threads.cpuSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    return {threads.wakeUps() - wakeUps, (threads.cpuSeconds() - cpu) * 1000 / milliseconds};
+}
+
 int PlcServerChannel::readRegister(int area, int db, int address, int device) const
 {
     INT value = -1;

@@ -3,6 +3,7 @@
 // object, createDB, checkConnection_2023q1 over TCP to 127.0.0.1, start, wait for the
 // registration notice. The test then registers, calls pollStart and reads. The destructor always
 // shuts the channel down.
+#include "ThreadCosts.h"
 #include "plcvar/interface/IDatabaseServer.h"
 
 #include <atomic>
@@ -52,8 +53,17 @@ public:
 
     // Polls condition every 5 ms for up to timeoutMs.
     static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+    // What the threads that came with the channel (and any made after it) cost over the time:
+    // their wake-ups, and their CPU time as a share of one core.
+    struct Costs {
+        long wakeUps = 0;
+        double cpuShare = 0;
+    };
+    Costs costsOver(int milliseconds) const;
 
 private:
+    // The threads that were there before the channel made its own.
+    std::set<int> threadsBefore = ThreadCosts::threadIds();
     IDatabaseServer* server = nullptr;
     HWND window = nullptr;
     std::atomic<bool> noticed{false};

@@ -232,6 +232,10 @@ TEST(ComliDriver, AcknowledgeEndingInAnSTXIsTaken)
         EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(2500)) << "write " << value;
         EXPECT_EQ(s.slave.registerValue(9), value);
     }
+    // A withdrawn plan leaves the channel asleep.
+    const PlcServerChannel::Costs asleep = channel->costsOver(500);
+    EXPECT_LT(asleep.wakeUps, 50);
+    EXPECT_LT(asleep.cpuShare, 0.1);
 }
 
 TEST(ComliDriver, SpoiledAnswerIsCountedAndTheRequestRepeatedAfter3s)
@@ -385,8 +389,41 @@ TEST(ComliDriver, AWriteCutOffByALostLinkSaysSo)
     });
     EXPECT_FALSE(channel->writeInt16(REG, 0, 5, 1));
     cut.join();
-    // A failed write never leaves an empty message for the operator.
-    EXPECT_FALSE(channel->lastWriteError().empty());
+    EXPECT_EQ(channel->lastWriteError(), "The write to R5 of COMLI slave 1 failed: the link was lost.");
+}
+
+TEST(ComliDriver, SpoiledAcknowledgeSaysTheValueMayHaveBeenWrittenUnlikeSilence)
+{
+    // One slave stores the value but answers with a wrong stamp, the other stays silent; both
+    // writes run side by side through their five attempts.
+    TamperedSlave spoiling([](std::string& answer) {
+        if (answer.size() == ComliFrame::ACKNOWLEDGE_LENGTH && answer[4] == '1')
+            answer[3] = '7';
+    });
+    Slave silent;
+    auto spoiledChannel = openChannel(spoiling.server.port());
+    auto silentChannel = openChannel(silent);
+    for (PlcServerChannel* channel : {spoiledChannel.get(), silentChannel.get()}) {
+        (*channel)->pollAddIntegerVariable(REG, 0, 0, 0);
+        (*channel)->pollStart();
+        ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel->validInt16(REG, 0, 0); }));
+        (*channel)->pollStop();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // a poll under way is answered
+    silent.slave.setFault(ComliSlave::Fault::Silence, -1);
+
+    bool silentWritten = true;
+    std::thread silentWrite([&] { silentWritten = silentChannel->writeBoolean(MEM, 0, 017, true); });
+    EXPECT_FALSE(spoiledChannel->writeInt16(REG, 0, 5, 321));
+    silentWrite.join();
+    EXPECT_FALSE(silentWritten);
+    EXPECT_EQ(spoiling.slave.registerValue(5), 321);
+    EXPECT_EQ(spoiledChannel->lastWriteError(),
+              "The write to R5 of COMLI slave 1 failed: its answers could not be read, so the value "
+              "may have been written.");
+    EXPECT_FALSE(silent.slave.ioBit(017));
+    EXPECT_EQ(silentChannel->lastWriteError(),
+              "The write to M17 of COMLI slave 1 failed: no answer within 3000 ms, 5 attempts.");
 }
 
 TEST(ComliDriver, LifeBitWordGoesToTwoIOBytesLowByteFirst)
@@ -417,9 +454,9 @@ TEST(ComliDriver, NakIsAFailedWriteWithItsText)
     const auto started = Clock::now();
     EXPECT_FALSE(channel->writeInt16(REG, 0, 5, 1));
     EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(2500));  // refused, not timed out
-    EXPECT_EQ(channel->lastWriteError(), "COMLI slave 1 refused the write to address 4050 (NAK).");
-    EXPECT_FALSE(channel->writeBoolean(MEM, 0, 7, true));
-    EXPECT_EQ(channel->lastWriteError(), "COMLI slave 1 refused the write to address 0007 (NAK).");
+    EXPECT_EQ(channel->lastWriteError(), "COMLI slave 1 refused the write to R5 (NAK).");
+    EXPECT_FALSE(channel->writeBoolean(MEM, 0, 015, true));
+    EXPECT_EQ(channel->lastWriteError(), "COMLI slave 1 refused the write to M15 (NAK).");
     // The slave answers, so polling goes on and its values stay valid.
     EXPECT_TRUE(channel->validInt16(REG, 0, 0));
     EXPECT_EQ(channel->readRegister(SYSTEM, 0, 0xFC00), 1);

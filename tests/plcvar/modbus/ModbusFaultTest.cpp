@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace {
 using Bytes = ModbusScriptedPeer::Bytes;
@@ -215,6 +216,10 @@ TEST(ModbusFault, PeerThatMisbehavesLosesItsValuesUntilItAnswersAgain) {
                 served = 0;
             if (connection == 1 && served++ >= 1)
                 return c.bad(r);
+            // The new connection answers its first request late, so the time the values are
+            // invalid is long enough to be seen.
+            if (connection > 1 && served++ == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
             return std::vector<Bytes>{answerFor(r, Framing::mbap)};
         });
         self = &peer;
@@ -296,4 +301,55 @@ TEST(ModbusFault, LateAnswerOfAnotherWriteIsNotTakenOnAnRtuLine) {
     EXPECT_FALSE(channel.writeInt16(regs, 0, 30, 2));
     EXPECT_EQ(channel.lastWriteError(), "Modbus response timeout");
     EXPECT_EQ(peer.connections(), 1);
+}
+
+TEST(ModbusFault, AFailedWriteSaysWhatHappened) {
+    // Polls are answered; the write to register 20 meets the fault.
+    struct Case {
+        const char* name;
+        Framing framing;
+        std::vector<Bytes> (*onWrite)(const Bytes& request);
+        const char* text;
+    };
+    const Case cases[] = {
+        {"silence", Framing::mbap, [](const Bytes&) { return std::vector<Bytes>{}; },
+         "The write to register 20 failed: no answer within 3000 ms."},
+        {"half an answer", Framing::mbap,
+         [](const Bytes& r) {
+             const Bytes a = answerFor(r, Framing::mbap);
+             return std::vector<Bytes>{Bytes(a.begin(), a.begin() + 5)};
+         },
+         "The write to register 20 failed: the answers could not be read, so it may have been "
+         "carried out."},
+        {"flood of junk", Framing::mbap, [](const Bytes&) { return std::vector<Bytes>{Bytes(4096, 0xFF)}; },
+         "The write to register 20 failed: the answers could not be read, so it may have been "
+         "carried out."},
+        {"closed link", Framing::mbap, [](const Bytes&) { return std::vector<Bytes>{Bytes{}}; },
+         "The write to register 20 failed: the link was lost."},
+        {"RTU silence", Framing::rtu, [](const Bytes&) { return std::vector<Bytes>{}; },
+         "Modbus response timeout"},
+        {"RTU bad CRC", Framing::rtu,
+         [](const Bytes& r) {
+             Bytes a = answerFor(r, Framing::rtu);
+             a.back() ^= 0xFF;
+             return std::vector<Bytes>{a};
+         },
+         "The write to register 20 failed: the answers could not be read, so it may have been "
+         "carried out."},
+    };
+    for (const Case& c : cases) {
+        ModbusScriptedPeer peer(c.framing, [&](const Bytes& r) {
+            if (r[pduAt(c.framing)] == 16 && ModbusScriptedPeer::requestedAddress(r, c.framing) == 20)
+                return c.onWrite(r);
+            return std::vector<Bytes>{answerFor(r, c.framing)};
+        });
+        PlcServerChannel channel(options(peer, c.framing == Framing::mbap ? PLC_PROTOCOL_MODBUS_TCP_CLASS0
+                                                                          : PLC_PROTOCOL_MODBUS_RTU_CLASS1));
+        ASSERT_TRUE(channel.ready()) << c.name;
+        channel->pollAddIntegerVariable(regs, 0, 2, 0);
+        channel->pollStart();
+        ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return channel.validInt16(regs, 0, 2); })) << c.name;
+        EXPECT_FALSE(channel.writeInt16(regs, 0, 20, 5)) << c.name;
+        EXPECT_EQ(channel.lastWriteError(), c.text) << c.name;
+    }
 }

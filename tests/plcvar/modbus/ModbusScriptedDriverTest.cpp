@@ -86,6 +86,27 @@ TEST(ModbusScriptedDriver, PlansOnTheWireFollowBlockSizeAndOptimizer) {
     }
 }
 
+TEST(ModbusScriptedDriver, PlanIsPolledInTurnsAndItsCycleTimeIsOneTurn) {
+    // Three blocks at 30 ms: requests go 0, 200, 400, 0, ...; one turn takes three intervals.
+    ModbusScriptedPeer peer(Framing::mbap, [](const Bytes& r) { return echoAddresses(r, Framing::mbap); });
+    PlcServerChannel channel(tcpOptions(peer, PLC_PROTOCOL_MODBUS_TCP_CLASS0));
+    ASSERT_TRUE(channel.ready());
+    for (int r : {0, 200, 400})
+        channel->pollAddIntegerVariable(regs, 0, r, 0);
+    channel->setPollInterval(30);
+    channel->pollStart();
+    ASSERT_TRUE(peer.waitForRequests(10));
+    const auto blocks = readBlocks(peer, Framing::mbap);
+    for (std::size_t i = 0; i < 10; ++i)
+        EXPECT_EQ(blocks[i].first, 200 * static_cast<int>(i % 3)) << "request " << i;
+    // The tenth request started the fourth turn, so the figure is that of a whole turn.
+    EXPECT_GE(channel.readRegister(regs, 0, 0xFC13), 3 * 30 - 2) << "cycle time of one turn";
+    EXPECT_EQ(channel.readRegister(regs, 0, 0xFC15), 4) << "plan size: entries + 1";
+    const int index = channel.readRegister(regs, 0, 0xFC16);
+    EXPECT_GE(index, 1);
+    EXPECT_LE(index, 3);
+}
+
 TEST(ModbusScriptedDriver, RequestBytesCarryMbapAndIncreasingTransactionIds) {
     ModbusScriptedPeer peer(Framing::mbap, [](const Bytes& r) { return echoAddresses(r, Framing::mbap); });
     PlcServerChannel channel(tcpOptions(peer, PLC_PROTOCOL_MODBUS_TCP_CLASS1));
@@ -225,9 +246,10 @@ TEST(ModbusScriptedDriver, RtuBadCrcTimesOutTheDeviceAndKeepsTheLinkWhenAsked) {
     EXPECT_EQ(channel.readRegister(regs, 0, 0xFC00), 1);
     EXPECT_EQ(channel.lastWriteError(), "Modbus response timeout");
 
-    // A write to the silent unit fails with the same text.
+    // A write to that unit fails too; its answer came, spoiled, so it may have been carried out.
     EXPECT_FALSE(channel.writeInt16(regs, 0, 6, 1, 2));
-    EXPECT_EQ(channel.lastWriteError(), "Modbus response timeout");
+    EXPECT_EQ(channel.lastWriteError(), "The write to register 6 of unit 2 failed: the answers could "
+                                        "not be read, so it may have been carried out.");
     EXPECT_EQ(peer.connections(), 1);
 }
 
@@ -251,6 +273,12 @@ TEST(ModbusScriptedDriver, RtuDisabledDevicesAreNeverPolledNorValid) {
     const auto requests = peer.requests();
     for (std::size_t i = before + 1; i < requests.size(); ++i)
         EXPECT_EQ(requests[i][0], 17) << "request " << i;
+
+    // With every planned device off there is nothing to poll, and the channel sleeps.
+    ASSERT_TRUE(channel.writeInt16(regs, 0, 0xFC31, 0));
+    const PlcServerChannel::Costs asleep = channel.costsOver(500);
+    EXPECT_LT(asleep.wakeUps, 50);
+    EXPECT_LT(asleep.cpuShare, 0.1);
 }
 
 TEST(ModbusScriptedDriver, ThirtyTwoBitRegistersStringsAndDesignations) {

@@ -81,7 +81,8 @@ void ModbusScriptedPeer::serve(int client) {
             for (std::size_t i = 0; i < pieces.size(); ++i) {
                 if (i > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-                if (::send(client, pieces[i].data(), pieces[i].size(), MSG_NOSIGNAL) < 0)
+                if (pieces[i].empty() ||
+                    ::send(client, pieces[i].data(), pieces[i].size(), MSG_NOSIGNAL) < 0)
                     return;
             }
         }

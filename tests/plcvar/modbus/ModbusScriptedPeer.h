@@ -13,7 +13,8 @@
 class ModbusScriptedPeer {
 public:
     using Bytes = std::vector<std::uint8_t>;
-    // Pieces of the answer to one request; none for silence.
+    // Pieces of the answer to one request; none for silence. An empty piece closes the
+    // connection.
     using Script = std::function<std::vector<Bytes>(const Bytes& request)>;
 
     enum class Framing { mbap, rtu };

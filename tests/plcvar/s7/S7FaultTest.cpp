@@ -150,9 +150,12 @@ TEST(S7Fault, FailedLifeBitLeavesNoTextForAClientsWrite)
     (*channel)->pollAddIntegerVariable(DB, 7, 0, 0);
     (*channel)->pollStart();
     ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return refusedLifeBits.load() >= 2; }));
-    // This write fails before anything is sent, without a text of its own.
+    // This write fails before anything is sent, with its own text and not the life bit's.
     EXPECT_FALSE(channel->writeInt32(DB, 2048, 1, 1));
-    EXPECT_EQ(channel->lastWriteError(), "");
+    EXPECT_EQ(channel->lastWriteError().rfind("A 32 bit integer variable can not be written to the "
+                                              "datablock 2048",
+                                              0),
+              0u);
     EXPECT_TRUE(channel->writeInt16(DB, 7, 2, 5));
     EXPECT_EQ(channel->lastWriteError(), "");
 }

@@ -242,8 +242,15 @@ TEST(S7Scripted, WritesAndTheirMessages)
         {[&] { return channel->writeFloat(PLC_AREA_TIMERS, 0, 1, 1.5f); },
          "A floating point variable can not be written to the variable area Timers using the " +
              protocol + " protocol."},
-        {[&] { return channel->writeInt32(PLC_AREA_COUNTERS, 0, 1, 1); }, ""},
-        {[&] { return channel->writeInt32(DB, 2048, 1, 1); }, ""},
+        {[&] { return channel->writeInt32(PLC_AREA_COUNTERS, 0, 1, 1); },
+         "A 32 bit integer variable can not be written to the variable area Counters using the " +
+             protocol + " protocol."},
+        {[&] { return channel->writeInt32(DB, 2048, 1, 1); },
+         "A 32 bit integer variable can not be written to the datablock 2048 using the " + protocol +
+             " protocol."},
+        {[&] { return channel->writeInt16(DB, 2048, 1, 1); },
+         "A 16 bit integer variable can not be written to the datablock 2048 using the " + protocol +
+             " protocol."},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(c.write());
@@ -281,6 +288,10 @@ TEST(S7Scripted, PollStopHoldsPollingUntilPollStart)
     }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(readItems(peer).size(), stopped);
+    // A withdrawn plan leaves the channel asleep.
+    const PlcServerChannel::Costs asleep = channel->costsOver(500);
+    EXPECT_LT(asleep.wakeUps, 50);
+    EXPECT_LT(asleep.cpuShare, 0.1);
     (*channel)->pollStart();
     EXPECT_TRUE(PlcServerChannel::waitUntil([&] { return readItems(peer).size() > stopped + 3; }));
 }

@@ -125,12 +125,14 @@ TEST(EngineFaults, StalledPeerTimesOutAfter3sReadsInvalidAndRecovers)
     writer.join();
     EXPECT_FALSE(written) << "a write the peer never acknowledged";
 
-    // The time-out is measured from the last request the peer got before the link was reset.
+    // The time-out is the silence between the last request before the link was reset and the
+    // first one over the new connection, which follows at once.
     ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return peer.accepted() > acceptedBefore; }, 6000));
-    const auto resetAt = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto log = peer.requests();
-    ASSERT_FALSE(log.empty());
-    const long long silentFor = msBetween(log.back().at, resetAt);
+    long long silentFor = 0;
+    for (std::size_t i = 1; i < log.size(); ++i)
+        silentFor = std::max(silentFor, msBetween(log[i - 1].at, log[i].at));
     EXPECT_GE(silentFor, 2900) << "the response time-out is 3000 ms";
     EXPECT_LT(silentFor, 4500);
 
@@ -331,4 +333,93 @@ TEST(EngineTimers, LifeBitComesOnceASecond)
         EXPECT_GE(gap, 950);
         EXPECT_LE(gap, 1300);
     }
+}
+
+// The studio writes on a worker thread of the channel while its user-interface thread keeps
+// reading: every write is carried out in order, the reads stay whole, and the PLC still sees
+// polls no closer than 10 ms and a life bit once a second.
+TEST(EngineThreads, WritesOnAWorkerThreadWhileTheUserInterfaceThreadReads)
+{
+    FaultyModbusPeer peer;
+    for (int r = 0; r < 4; ++r)
+        peer.setRegister(r, static_cast<std::uint16_t>(1000 + r));
+    PlcServerChannel channel(modbus(peer.port(), "1000")); // life bit in register 32
+    ASSERT_TRUE(pollingFour(channel, 0));
+    peer.clearRequests();
+
+    constexpr int writes = 200;
+    std::atomic<bool> writing{true};
+    int failed = 0;
+    std::thread worker([&] {
+        for (int i = 0; i < writes; ++i) {
+            failed += channel.writeInt16(PLC_AREA_DEFAULT, 0, 10, i) ? 0 : 1;
+            // Local registers are kept by the database itself, beside the client's reads.
+            failed += channel.writeInt16(PLC_AREA_LOCAL, 0, 5, i) ? 0 : 1;
+        }
+        writing.store(false);
+    });
+    int wrongReads = 0;
+    int lastLocal = 0;
+    char designation[64];
+    while (writing.load()) {
+        const int local = channel.readRegister(PLC_AREA_LOCAL, 0, 5);
+        wrongReads += local >= lastLocal && local < writes ? 0 : 1;
+        lastLocal = local;
+        for (int r = 0; r < 4; ++r)
+            wrongReads += channel.validInt16(PLC_AREA_DEFAULT, 0, r) &&
+                                  channel.readRegister(PLC_AREA_DEFAULT, 0, r) == 1000 + r
+                              ? 0
+                              : 1;
+        channel.readRegister(PLC_AREA_SYSTEM, 0, 0xFC10);
+        channel->getVariableDesignation(PLC_AREA_DEFAULT, 0, 16, 10, 0, designation, sizeof designation);
+        BYTE switching = 1;
+        channel->isSwitchingPLC(&switching);
+        wrongReads += switching;
+    }
+    worker.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(wrongReads, 0);
+    // Keep the life bit going for a few words.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+
+    const auto log = peer.requests();
+    std::vector<int> written;
+    std::vector<FaultyModbusPeer::Request> lifeBits;
+    long long leastPollGap = 1LL << 40;
+    const FaultyModbusPeer::Request* lastPoll = nullptr;
+    for (const auto& r : log) {
+        if (r.function == 3) {
+            if (lastPoll)
+                leastPollGap = std::min(leastPollGap, r.kernelNs - lastPoll->kernelNs);
+            lastPoll = &r;
+        } else if (r.address == 10) {
+            written.push_back(r.value);
+        } else if (r.address == 32) {
+            lifeBits.push_back(r);
+        }
+    }
+    ASSERT_EQ(written.size(), static_cast<std::size_t>(writes));
+    for (int i = 0; i < writes; ++i)
+        EXPECT_EQ(written[static_cast<std::size_t>(i)], i);
+    EXPECT_GE(leastPollGap / 1000, 9800) << "no two polls closer than 10 ms";
+    ASSERT_GE(lifeBits.size(), 2u);
+    for (std::size_t i = 1; i < lifeBits.size(); ++i)
+        EXPECT_GE(msBetween(lifeBits[i - 1].at, lifeBits[i].at), 950);
+}
+
+TEST(EngineFaults, IdleChannelNoticesAClosedLinkAndConnectsAgain)
+{
+    // Nothing is polled, so only the link's own watch sees the peer go.
+    FaultyModbusPeer peer;
+    PlcServerChannel channel(modbus(peer.port()));
+    ASSERT_TRUE(channel.ready());
+    ASSERT_TRUE(PlcServerChannel::waitUntil([&] { return peer.accepted() == 1; }));
+    peer.kill();
+    EXPECT_TRUE(PlcServerChannel::waitUntil(
+        [&] { return channel.readRegister(PLC_AREA_SYSTEM, 0, 0xFF00) == 0; }, 1000));
+    EXPECT_EQ(channel.readRegister(PLC_AREA_SYSTEM, 0, 0xFF05), 1);
+    peer.restart();
+    EXPECT_TRUE(PlcServerChannel::waitUntil([&] { return peer.accepted() == 2; }, 3000));
+    EXPECT_TRUE(PlcServerChannel::waitUntil(
+        [&] { return channel.readRegister(PLC_AREA_SYSTEM, 0, 0xFF00) == 1; }, 3000));
 }
